@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vbmp3 {
+
+// What a source learned about a file when it opened it.
+struct TrackMeta {
+    std::string title;  // UTF-8, may be empty
+    std::string artist; // UTF-8, may be empty
+    int32_t rate = 0;
+    int32_t channels = 0;
+    int32_t bitrateKbps = 0;
+    int64_t frames = 0; // exact length in sample frames, gapless
+};
+
+// A decoded stream: interleaved float samples in [-1, 1], `channels` per frame.
+// Used by one thread at a time.
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual const TrackMeta& meta() const = 0;
+    // Up to maxFrames frames into out; 0 only at the end of the stream (or an unrecoverable error).
+    virtual size_t read(float* out, size_t maxFrames) = 0;
+    // Sample-accurate: the next read starts at `frame` (clamped to the stream's length).
+    virtual bool seek(int64_t frame) = 0;
+};
+
+// Recognises the file by content; nullptr when it is not a playable file.
+std::unique_ptr<Source> openSource(const char* path);
+
+} // namespace vbmp3

@@ -1,0 +1,60 @@
+/* libvbmp3: MPEG audio and WAV playback behind a plain C interface. */
+#ifndef VBMP3_H
+#define VBMP3_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define VBMP3_API __declspec(dllexport)
+#else
+#define VBMP3_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Filled by vbmp3_open: texts UTF-8, NUL-terminated within their 128 bytes. */
+typedef struct TrackInfo8 {
+    char Title[128];
+    char Text2[128];  /* artist */
+    int32_t Value1;   /* sample rate, Hz */
+    int32_t Value2;   /* channels */
+    int32_t Value3;   /* average bitrate, kbit/s */
+    int32_t Length;   /* whole seconds */
+} TrackInfo8;
+
+#ifdef __cplusplus
+static_assert(sizeof(TrackInfo8) == 272, "TrackInfo8 is 272 bytes");
+static_assert(offsetof(TrackInfo8, Text2) == 128 && offsetof(TrackInfo8, Value1) == 256 &&
+                  offsetof(TrackInfo8, Value2) == 260 && offsetof(TrackInfo8, Value3) == 264 &&
+                  offsetof(TrackInfo8, Length) == 268,
+              "TrackInfo8 field offsets");
+#else
+_Static_assert(sizeof(TrackInfo8) == 272, "TrackInfo8 is 272 bytes");
+_Static_assert(offsetof(TrackInfo8, Length) == 268, "TrackInfo8 field offsets");
+#endif
+
+/* Flags (int16_t): 0 failure, anything else success. States: 0 stopped, 1 playing, 2 paused. */
+VBMP3_API int16_t vbmp3_init(void);
+VBMP3_API void vbmp3_free(void);
+VBMP3_API int16_t vbmp3_open(char* path, TrackInfo8* info);
+VBMP3_API void vbmp3_close(void);
+VBMP3_API int16_t vbmp3_play(void);
+VBMP3_API int16_t vbmp3_stop(void);
+VBMP3_API int16_t vbmp3_pause(void);
+VBMP3_API int16_t vbmp3_restart(void);
+VBMP3_API int32_t vbmp3_getState(int32_t* pos);
+VBMP3_API void vbmp3_seek(int32_t pos);
+VBMP3_API void vbmp3_setVolume(int32_t left, int32_t right);
+VBMP3_API void vbmp3_getVolume(int32_t* left, int32_t* right);
+VBMP3_API void vbmp3_getSpectrum(int32_t* specA, int32_t* specB);
+VBMP3_API void vbmp3_setFftWindow(int32_t kind);
+VBMP3_API int32_t vbmp3_getVersion(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
