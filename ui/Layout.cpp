@@ -1,0 +1,4 @@
+#include "frmMain.h"
+
+// Placeholder until the window's layout lands.
+void frmMain::layoutControls() {}
