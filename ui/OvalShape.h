@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+// A filled oval with a one-pixel outline, filling the widget.
+class OvalShape : public QWidget {
+  public:
+    explicit OvalShape(const QColor& fill, QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QColor fill_;
+};
