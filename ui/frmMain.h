@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommonDialog.h"
+#include "DancerRandom.h"
 #include "Decoder.h"
 #include "PlayerState.h"
 
@@ -88,6 +89,14 @@ private:
     Decoder& decoder_;
 
     // Analyzer state (analyzer/).
+    DancerRandom analyzerRandom_;
+    bool analyzerRunning_ = false; // one loop at a time: a second call restarts its run
+    bool analyzerRestart_ = false;
 
     // Shell state (ui/).
+    void closeEvent(QCloseEvent* event) override;
+
+public:
+    // Ends the process at once; empty means std::_Exit. Tests put a recorder here.
+    std::function<void(int exitCode)> endProgram;
 };

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QFrame>
+#include <QImage>
+
+class QPixmap;
+class QPoint;
+
+// The analyzer's black box: a sunken frame around a 32 x 50 canvas of its own. Tiles are
+// copied into the canvas opaquely; the box shows the canvas. When it comes back into view
+// after being hidden or pushed out of its parent, the canvas starts black again and exposed()
+// asks for the dancer to be drawn anew.
+class AnalyzerBox : public QFrame {
+    Q_OBJECT
+
+  public:
+    explicit AnalyzerBox(QWidget* parent = nullptr);
+
+    static constexpr int kCanvasWidth = 32;
+    static constexpr int kCanvasHeight = 50;
+
+    // Copies a 16 x 16 block of sheet at source to target on the canvas, clipped to both.
+    void copyTile(const QPixmap& sheet, const QPoint& source, const QPoint& target);
+
+    const QImage& canvas() const { return canvas_; }
+
+  signals:
+    void exposed();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QImage canvas_;
+    bool lost_ = false;
+    bool painting_ = false;
+};
