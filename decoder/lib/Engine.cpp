@@ -1,0 +1,237 @@
+#include "Engine.h"
+
+#include "TrackRecord.h"
+#include "Volume.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace vbmp3 {
+
+namespace {
+constexpr size_t chunkFrames = 1024;
+} // namespace
+
+Engine::Engine() {
+    setVolume(100, 100);
+}
+
+Engine::~Engine() {
+    free();
+}
+
+bool Engine::init() {
+    if (audioReady_)
+        return true;
+    // Ctrl+C must still end the host program.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "zemplay");
+    audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return audioReady_;
+}
+
+void Engine::free() {
+    close();
+    if (audioReady_)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioReady_ = false;
+}
+
+bool Engine::open(const char* path, TrackInfo8* info) {
+    close();
+    if (!path)
+        return false;
+    return open(openSource(path), info);
+}
+
+bool Engine::open(std::unique_ptr<Source> source, TrackInfo8* info) {
+    close();
+    if (!source)
+        return false;
+    const TrackMeta& meta = source->meta();
+    if (meta.rate <= 0 || meta.channels <= 0 || meta.channels > 8 || meta.frames < 0)
+        return false;
+    source_ = std::move(source);
+    meta_ = source_->meta();
+    length_ = lengthSeconds(meta_);
+    if (info)
+        fillTrackInfo(meta_, *info);
+    return true;
+}
+
+void Engine::close() {
+    halt();
+    source_.reset();
+    meta_ = {};
+    length_ = 0;
+}
+
+bool Engine::play() {
+    if (!source_ || !audioReady_)
+        return false;
+    halt();
+    if (!output_.open(meta_.rate, meta_.channels))
+        return false;
+    setVolume(volumeLeft_, volumeRight_);
+    output_.setPaused(false);
+    if (!source_->seek(0))
+        output_.endOfStream();
+    output_.restartAt(0);
+    prefill();
+    startDecoding();
+    output_.start();
+    state_ = Playing;
+    return true;
+}
+
+bool Engine::stop() {
+    if (!source_)
+        return false;
+    halt();
+    return true;
+}
+
+bool Engine::pause() {
+    finishIfEnded();
+    if (state_ != Playing)
+        return false;
+    output_.setPaused(true);
+    state_ = Paused;
+    return true;
+}
+
+bool Engine::restart() {
+    finishIfEnded();
+    if (state_ != Paused)
+        return false;
+    output_.setPaused(false);
+    state_ = Playing;
+    return true;
+}
+
+Engine::State Engine::state(int32_t* pos) {
+    finishIfEnded();
+    if (pos) {
+        int32_t seconds = 0;
+        if (state_ != Stopped)
+            seconds = static_cast<int32_t>(
+                std::min<int64_t>(output_.heardFrames() / meta_.rate, length_));
+        *pos = seconds;
+    }
+    return state_;
+}
+
+void Engine::seek(int32_t pos) {
+    finishIfEnded();
+    if (state_ == Stopped)
+        return;
+    const int64_t frame = std::min<int64_t>(
+        static_cast<int64_t>(std::clamp(pos, 0, length_)) * meta_.rate, meta_.frames);
+    stopDecoding();
+    output_.restartAt(frame);
+    if (!source_->seek(frame))
+        output_.endOfStream();
+    prefill();
+    startDecoding();
+}
+
+void Engine::setVolume(int32_t left, int32_t right) {
+    volumeLeft_ = clampVolume(left);
+    volumeRight_ = clampVolume(right);
+    output_.setGains(volumeGain(volumeLeft_), volumeGain(volumeRight_));
+}
+
+void Engine::volume(int32_t* left, int32_t* right) const {
+    if (left)
+        *left = volumeLeft_;
+    if (right)
+        *right = volumeRight_;
+}
+
+void Engine::spectrum(int32_t* specA, int32_t* specB) {
+    finishIfEnded();
+    if (state_ != Playing) {
+        if (specA)
+            std::fill(specA, specA + Spectrum::Bins, 0);
+        if (specB)
+            std::fill(specB, specB + Spectrum::Bins, 0);
+        return;
+    }
+    recent_.resize(static_cast<size_t>(Output::recentFrames) * output_.channels());
+    output_.copyRecent(recent_.data());
+    spectrum_.compute(recent_.data(), output_.channels(), specA, specB);
+}
+
+// Back to stopped with the track still open.
+void Engine::halt() {
+    stopDecoding();
+    output_.close();
+    output_.setPaused(false);
+    state_ = Stopped;
+}
+
+void Engine::finishIfEnded() {
+    if (state_ != Stopped && output_.finished())
+        halt();
+}
+
+void Engine::prefill() {
+    const size_t target =
+        std::min(output_.ring().capacity(), static_cast<size_t>(4 * output_.latencyFrames()) *
+                                                static_cast<size_t>(meta_.channels));
+    while (output_.ring().readable() < target && feedOnce()) {
+    }
+}
+
+// One chunk from the source into the ring, as far as it has room; false at the end of the stream.
+bool Engine::feedOnce() {
+    const size_t channels = static_cast<size_t>(meta_.channels);
+    const size_t room = output_.ring().writable() / channels;
+    if (room == 0)
+        return true;
+    chunk_.resize(chunkFrames * channels);
+    const size_t frames = source_->read(chunk_.data(), std::min(room, chunkFrames));
+    if (frames == 0) {
+        output_.endOfStream();
+        return false;
+    }
+    output_.ring().write(chunk_.data(), frames * channels);
+    return true;
+}
+
+void Engine::startDecoding() {
+    {
+        const std::lock_guard lock(mutex_);
+        quit_ = false;
+    }
+    thread_ = std::thread(&Engine::decodeLoop, this);
+}
+
+void Engine::stopDecoding() {
+    {
+        const std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void Engine::decodeLoop() {
+    const size_t channels = static_cast<size_t>(meta_.channels);
+    std::unique_lock lock(mutex_);
+    while (!quit_) {
+        if (output_.ring().writable() / channels < chunkFrames) {
+            // Full: the device drains about a chunk in this time.
+            wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return quit_; });
+            continue;
+        }
+        lock.unlock();
+        const bool more = feedOnce();
+        lock.lock();
+        if (!more)
+            break;
+    }
+}
+
+} // namespace vbmp3

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Output.h"
+#include "Source.h"
+#include "Spectrum.h"
+#include "vbmp3.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vbmp3 {
+
+// Everything behind the C functions: one open track, one decoding thread feeding the output,
+// the play clock, volume and spectrum. Called from one thread.
+class Engine {
+  public:
+    enum State : int32_t { Stopped = 0, Playing = 1, Paused = 2 };
+
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    bool init();
+    void free();
+    bool open(const char* path, TrackInfo8* info);
+    // Takes an already opened stream.
+    bool open(std::unique_ptr<Source> source, TrackInfo8* info);
+    void close();
+    bool play();
+    bool stop();
+    bool pause();
+    bool restart();
+    State state(int32_t* pos);
+    void seek(int32_t pos);
+    void setVolume(int32_t left, int32_t right);
+    void volume(int32_t* left, int32_t* right) const;
+    void spectrum(int32_t* specA, int32_t* specB);
+    void setFftWindow(int32_t kind) { spectrum_.setWindow(kind); }
+
+  private:
+    void halt();
+    void finishIfEnded();
+    void prefill();
+    bool feedOnce();
+    void startDecoding();
+    void stopDecoding();
+    void decodeLoop();
+
+    bool audioReady_ = false;
+    std::unique_ptr<Source> source_;
+    TrackMeta meta_;
+    int32_t length_ = 0;
+    State state_ = Stopped;
+    int32_t volumeLeft_ = 100;
+    int32_t volumeRight_ = 100;
+
+    Output output_;
+    Spectrum spectrum_;
+    std::vector<float> recent_;
+    std::vector<float> chunk_;
+
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool quit_ = false;
+};
+
+} // namespace vbmp3

@@ -1,0 +1,74 @@
+#include "Spectrum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vbmp3 {
+
+int32_t spectrumValue(float amplitude) {
+    if (!(amplitude > 0))
+        return 0;
+    const double db = 20.0 * std::log10(static_cast<double>(amplitude)) + 100.0;
+    return db <= 0 ? 0 : static_cast<int32_t>(std::lround(db));
+}
+
+void Spectrum::FftFree::operator()(kiss_fftr_state* cfg) const {
+    kiss_fftr_free(cfg);
+}
+
+Spectrum::Spectrum() : fft_(kiss_fftr_alloc(Size, 0, nullptr, nullptr)) {
+    setWindow(Blackman);
+}
+
+Spectrum::~Spectrum() = default;
+
+void Spectrum::setWindow(int32_t kind) {
+    if (kind < Rectangular || kind > Blackman)
+        return;
+    kind_ = kind;
+    // Periodic windows: a sine centred on a bin then reads exactly its amplitude.
+    const double step = 2.0 * std::numbers::pi / Size;
+    windowSum_ = 0;
+    for (int n = 0; n < Size; ++n) {
+        double w = 1.0;
+        switch (kind) {
+        case Hann:
+            w = 0.5 - 0.5 * std::cos(step * n);
+            break;
+        case Hamming:
+            w = 0.54 - 0.46 * std::cos(step * n);
+            break;
+        case Blackman:
+            w = 0.42 - 0.5 * std::cos(step * n) + 0.08 * std::cos(2 * step * n);
+            break;
+        default:
+            break;
+        }
+        window_[n] = static_cast<float>(w);
+        windowSum_ += window_[n];
+    }
+}
+
+void Spectrum::compute(const float* frames, int channels, int32_t* specA, int32_t* specB) {
+    if (specA)
+        computeChannel(frames, channels, 0, specA);
+    if (specB)
+        computeChannel(frames, channels, channels > 1 ? 1 : 0, specB);
+}
+
+void Spectrum::computeChannel(const float* frames, int channels, int channel, int32_t* out) {
+    if (!fft_) {
+        std::fill(out, out + Bins, 0);
+        return;
+    }
+    for (int n = 0; n < Size; ++n)
+        in_[n] = frames[n * channels + channel] * window_[n];
+    kiss_fftr(fft_.get(), in_.data(), out_.data());
+    for (int k = 0; k < Bins; ++k) {
+        const float a = 2.0f * std::hypot(out_[k].r, out_[k].i) / windowSum_;
+        out[k] = spectrumValue(a);
+    }
+}
+
+} // namespace vbmp3

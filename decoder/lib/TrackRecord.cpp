@@ -1,0 +1,36 @@
+#include "TrackRecord.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace vbmp3 {
+
+void copyText(std::string_view text, char (&field)[128]) {
+    size_t n = std::min(text.size(), sizeof field - 1);
+    // Never end inside a multi-byte character: step back over continuation bytes.
+    if (n < text.size()) {
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+    }
+    std::memset(field, 0, sizeof field);
+    std::memcpy(field, text.data(), n);
+}
+
+int32_t lengthSeconds(const TrackMeta& meta) {
+    if (meta.rate <= 0 || meta.frames <= 0)
+        return 0;
+    return static_cast<int32_t>(
+        std::min<int64_t>(meta.frames / meta.rate, std::numeric_limits<int32_t>::max()));
+}
+
+void fillTrackInfo(const TrackMeta& meta, TrackInfo8& info) {
+    copyText(meta.title, info.Title);
+    copyText(meta.artist, info.Text2);
+    info.Value1 = meta.rate;
+    info.Value2 = meta.channels;
+    info.Value3 = meta.bitrateKbps;
+    info.Length = lengthSeconds(meta);
+}
+
+} // namespace vbmp3
