@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// The About box's two lines for a library version given in hundredths (230 reads 2.3).
+QString aboutText(int32_t version);

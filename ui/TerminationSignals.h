@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class QSocketNotifier;
+
+// Turns SIGTERM, SIGINT and SIGHUP (log-out, shut-down, Ctrl+C in a terminal) into a call of
+// a handler on the event loop, so the program can end the way closing its window does.
+class TerminationSignals : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit TerminationSignals(std::function<void()> handler, QObject* parent = nullptr);
+    ~TerminationSignals() override;
+
+  private:
+    static void onSignal(int signal);
+
+    std::function<void()> handler_;
+    QSocketNotifier* notifier_ = nullptr;
+};
