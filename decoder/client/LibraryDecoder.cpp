@@ -1,0 +1,157 @@
+#include "LibraryDecoder.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr const char* libraryName = "libvbmp3.so";
+constexpr int spectrumBins = 256;
+
+template <typename Function> bool bindOne(void* handle, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(handle, name));
+    return function != nullptr;
+}
+
+} // namespace
+
+LibraryDecoder::LibraryDecoder() : LibraryDecoder(defaultCandidates()) {}
+
+LibraryDecoder::LibraryDecoder(std::vector<std::string> candidates)
+    : candidates_(std::move(candidates)) {}
+
+LibraryDecoder::~LibraryDecoder() {
+    if (handle_)
+        dlclose(handle_);
+}
+
+std::vector<std::string> LibraryDecoder::defaultCandidates() {
+    std::vector<std::string> paths;
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error)
+        paths.push_back((exe.parent_path() / libraryName).string());
+    paths.push_back((std::filesystem::path(ZEMPLAY_INSTALLED_LIBDIR) / libraryName).string());
+    paths.push_back(libraryName);
+    return paths;
+}
+
+void LibraryDecoder::load() {
+    if (tried_)
+        return;
+    tried_ = true;
+    for (const std::string& candidate : candidates_) {
+        void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            continue;
+        if (bind(handle)) {
+            handle_ = handle;
+            return;
+        }
+        // An incomplete library is no library; a later candidate may be whole.
+        api_ = {};
+        dlclose(handle);
+    }
+}
+
+bool LibraryDecoder::bind(void* handle) {
+    return bindOne(handle, "vbmp3_init", api_.init) && bindOne(handle, "vbmp3_free", api_.free) &&
+           bindOne(handle, "vbmp3_open", api_.open) && bindOne(handle, "vbmp3_close", api_.close) &&
+           bindOne(handle, "vbmp3_play", api_.play) && bindOne(handle, "vbmp3_stop", api_.stop) &&
+           bindOne(handle, "vbmp3_pause", api_.pause) &&
+           bindOne(handle, "vbmp3_restart", api_.restart) &&
+           bindOne(handle, "vbmp3_getState", api_.getState) &&
+           bindOne(handle, "vbmp3_seek", api_.seek) &&
+           bindOne(handle, "vbmp3_setVolume", api_.setVolume) &&
+           bindOne(handle, "vbmp3_getVolume", api_.getVolume) &&
+           bindOne(handle, "vbmp3_getSpectrum", api_.getSpectrum) &&
+           bindOne(handle, "vbmp3_setFftWindow", api_.setFftWindow) &&
+           bindOne(handle, "vbmp3_getVersion", api_.getVersion);
+}
+
+int16_t LibraryDecoder::init() {
+    load();
+    return handle_ ? api_.init() : 0;
+}
+
+void LibraryDecoder::free() {
+    if (handle_)
+        api_.free();
+}
+
+int16_t LibraryDecoder::open(char* path, TrackInfo8* info) {
+    return handle_ ? api_.open(path, info) : 0;
+}
+
+void LibraryDecoder::close() {
+    if (handle_)
+        api_.close();
+}
+
+int16_t LibraryDecoder::play() {
+    return handle_ ? api_.play() : 0;
+}
+
+int16_t LibraryDecoder::stop() {
+    return handle_ ? api_.stop() : 0;
+}
+
+int16_t LibraryDecoder::pause() {
+    return handle_ ? api_.pause() : 0;
+}
+
+int16_t LibraryDecoder::restart() {
+    return handle_ ? api_.restart() : 0;
+}
+
+int32_t LibraryDecoder::getState(int32_t* pos) {
+    if (handle_)
+        return api_.getState(pos);
+    if (pos)
+        *pos = 0;
+    return 0;
+}
+
+void LibraryDecoder::seek(int32_t pos) {
+    if (handle_)
+        api_.seek(pos);
+}
+
+void LibraryDecoder::setVolume(int32_t left, int32_t right) {
+    if (handle_)
+        api_.setVolume(left, right);
+}
+
+void LibraryDecoder::getVolume(int32_t* left, int32_t* right) {
+    if (handle_) {
+        api_.getVolume(left, right);
+        return;
+    }
+    if (left)
+        *left = 0;
+    if (right)
+        *right = 0;
+}
+
+void LibraryDecoder::getSpectrum(int32_t* specA, int32_t* specB) {
+    if (handle_) {
+        api_.getSpectrum(specA, specB);
+        return;
+    }
+    if (specA)
+        std::fill_n(specA, spectrumBins, 0);
+    if (specB)
+        std::fill_n(specB, spectrumBins, 0);
+}
+
+void LibraryDecoder::setFftWindow(int32_t kind) {
+    if (handle_)
+        api_.setFftWindow(kind);
+}
+
+int32_t LibraryDecoder::getVersion() {
+    return handle_ ? api_.getVersion() : 0;
+}

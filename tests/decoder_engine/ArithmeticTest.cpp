@@ -1,0 +1,178 @@
+#include "Output.h"
+#include "RingBuffer.h"
+#include "Spectrum.h"
+#include "TrackRecord.h"
+#include "Volume.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace vbmp3;
+
+TEST(Volume, CurveEndsExactAndRisesStrictly) {
+    EXPECT_EQ(volumeGain(0), 0.0f);
+    EXPECT_EQ(volumeGain(100), 1.0f);
+    EXPECT_EQ(volumeGain(-20), 0.0f);
+    EXPECT_EQ(volumeGain(250), 1.0f);
+    for (int v = 1; v <= 100; ++v)
+        EXPECT_LT(volumeGain(v - 1), volumeGain(v)) << v;
+    // Perceptual: half way is well below half the amplitude.
+    EXPECT_LT(volumeGain(50), 0.25f);
+}
+
+TEST(Volume, UnityGainKeepsEverySixteenBitValue) {
+    for (int v = -32768; v <= 32767; ++v)
+        ASSERT_EQ(toPcm16(v / 32768.0f, 1.0f), v);
+}
+
+TEST(Volume, ClipsOverloadAndSilencesNaN) {
+    EXPECT_EQ(toPcm16(1.5f, 1.0f), 32767);
+    EXPECT_EQ(toPcm16(-1.5f, 1.0f), -32768);
+    EXPECT_EQ(toPcm16(std::nanf(""), 1.0f), 0);
+    EXPECT_EQ(toPcm16(0.5f, 0.0f), 0);
+}
+
+TEST(Spectrum, ValueScale) {
+    struct Case {
+        float amplitude;
+        int32_t value;
+    } cases[] = {{1.0f, 100}, {0.1f, 80}, {2.0f, 106}, {1e-5f, 0},
+                 {1e-7f, 0},  {0.0f, 0},  {-1.0f, 0},  {std::nanf(""), 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(spectrumValue(c.amplitude), c.value) << c.amplitude;
+}
+
+TEST(Spectrum, FullScaleSineOnABinReadsOneHundredInEveryWindow) {
+    constexpr int bin = 40;
+    std::vector<float> frames(Spectrum::Size * 2);
+    for (int n = 0; n < Spectrum::Size; ++n) {
+        frames[2 * n] = static_cast<float>(std::sin(2 * std::numbers::pi * bin * n / 512.0));
+        frames[2 * n + 1] = 0.01f * frames[2 * n]; // -40 dB on the right
+    }
+    Spectrum spectrum;
+    EXPECT_EQ(spectrum.window(), Spectrum::Blackman);
+    for (int kind : {0, 1, 2, 3}) {
+        spectrum.setWindow(kind);
+        int32_t a[Spectrum::Bins], b[Spectrum::Bins];
+        spectrum.compute(frames.data(), 2, a, b);
+        EXPECT_EQ(a[bin], 100) << kind;
+        EXPECT_EQ(b[bin], 60) << kind;
+        EXPECT_LT(a[bin + 20], 50) << kind;
+    }
+    spectrum.setWindow(7); // ignored
+    EXPECT_EQ(spectrum.window(), 3);
+    spectrum.setWindow(-1);
+    EXPECT_EQ(spectrum.window(), 3);
+}
+
+TEST(Spectrum, MonoFillsBoth) {
+    std::vector<float> frames(Spectrum::Size);
+    for (int n = 0; n < Spectrum::Size; ++n)
+        frames[n] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 10 * n / 512.0));
+    Spectrum spectrum;
+    int32_t a[Spectrum::Bins], b[Spectrum::Bins];
+    spectrum.compute(frames.data(), 1, a, b);
+    EXPECT_EQ(a[10], 94);
+    EXPECT_TRUE(std::equal(a, a + Spectrum::Bins, b));
+}
+
+TEST(TrackRecord, TextIsCutAtACharacterBoundary) {
+    struct Case {
+        std::string text;
+        size_t kept;
+    } cases[] = {
+        {"Title", 5},
+        {std::string(127, 'a'), 127},
+        {std::string(300, 'a'), 127},
+        {std::string(126, 'a') + "\xC3\xA9", 126},              // two-byte character across the end
+        {std::string(125, 'a') + "\xE2\x82\xAC" + "b", 125},    // three-byte character
+        {std::string(124, 'a') + "\xE2\x82\xAC" + "b", 127},    // fits exactly
+        {std::string(10, '\x80') + std::string(200, 'a'), 127}, // stray continuation bytes
+    };
+    for (const Case& c : cases) {
+        char field[128];
+        std::memset(field, 'x', sizeof field);
+        copyText(c.text, field);
+        EXPECT_EQ(std::strlen(field), c.kept) << c.text;
+        EXPECT_EQ(std::string(field), c.text.substr(0, c.kept));
+        for (size_t i = c.kept; i < sizeof field; ++i)
+            ASSERT_EQ(field[i], 0);
+    }
+}
+
+TEST(TrackRecord, FieldsAndLengthRoundDown) {
+    TrackMeta meta;
+    meta.title = "T";
+    meta.artist = "A";
+    meta.rate = 44100;
+    meta.channels = 2;
+    meta.bitrateKbps = 192;
+    meta.frames = 44100 * 3 + 44099;
+    TrackInfo8 info{};
+    fillTrackInfo(meta, info);
+    EXPECT_STREQ(info.Title, "T");
+    EXPECT_STREQ(info.Text2, "A");
+    EXPECT_EQ(info.Value1, 44100);
+    EXPECT_EQ(info.Value2, 2);
+    EXPECT_EQ(info.Value3, 192);
+    EXPECT_EQ(info.Length, 3);
+    meta.rate = 0;
+    EXPECT_EQ(lengthSeconds(meta), 0);
+}
+
+TEST(PlayClock, HeardFrames) {
+    struct Case {
+        int64_t consumed, silence, latency, heard;
+    } cases[] = {
+        {0, 1024, 1024, 0},         // just started
+        {1024, 0, 1024, 0},         // first buffer still in the device
+        {10000, 0, 1024, 8976},     // steady playing
+        {10000, 500, 1024, 9476},   // the end pushed half out by silence
+        {10000, 5000, 1024, 10000}, // all heard
+        {100, 0, 1024, 0},          // never negative
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(heardFrames(c.consumed, c.silence, c.latency), c.heard) << c.consumed;
+}
+
+TEST(RingBuffer, KeepsOrderAcrossTheWrapAndRefusesOverfill) {
+    RingBuffer ring(8);
+    float in[6] = {1, 2, 3, 4, 5, 6};
+    float out[8] = {};
+    EXPECT_EQ(ring.write(in, 6), 6u);
+    EXPECT_EQ(ring.read(out, 4), 4u);
+    EXPECT_EQ(ring.write(in, 6), 6u); // wraps
+    EXPECT_EQ(ring.write(in, 6), 0u); // full
+    EXPECT_EQ(ring.read(out, 8), 8u);
+    const float expected[8] = {5, 6, 1, 2, 3, 4, 5, 6};
+    EXPECT_TRUE(std::equal(out, out + 8, expected));
+    EXPECT_EQ(ring.read(out, 1), 0u);
+}
+
+TEST(RingBuffer, OneWriterOneReaderLoseNothing) {
+    RingBuffer ring(1000);
+    constexpr int total = 200000;
+    std::thread writer([&] {
+        float next = 0;
+        while (next < total) {
+            float block[37];
+            for (int i = 0; i < 37; ++i)
+                block[i] = next + i;
+            next += static_cast<float>(ring.write(block, std::min<int>(37, total - next)));
+        }
+    });
+    int expected = 0;
+    float block[53];
+    while (expected < total) {
+        const size_t n = ring.read(block, 53);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ(block[i], static_cast<float>(expected++));
+    }
+    writer.join();
+}

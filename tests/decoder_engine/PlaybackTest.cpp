@@ -1,0 +1,235 @@
+#include "AudioDriver.h"
+#include "Engine.h"
+#include "GeneratedSource.h"
+#include "Volume.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+using namespace vbmp3;
+
+namespace {
+
+constexpr int32_t rate = 8000;
+// Disk pace: 2 ms for each 32 ms device buffer at 8 kHz.
+constexpr int fast = 2;
+
+struct Span {
+    int64_t first, last;
+    bool operator==(const Span&) const = default;
+};
+
+// Runs of consecutive frame indices in what the device wrote; silence is skipped.
+std::vector<Span> heardRuns(const std::vector<int16_t>& samples) {
+    std::vector<Span> runs;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+        if (samples[i] == 0 && samples[i + 1] == 0)
+            continue;
+        const int64_t f = frameIndex(samples[i], samples[i + 1]);
+        if (!runs.empty() && runs.back().last + 1 == f)
+            runs.back().last = f;
+        else
+            runs.push_back({f, f});
+    }
+    return runs;
+}
+
+bool ended(Engine& engine) {
+    int32_t pos = -1;
+    return engine.state(&pos) == Engine::Stopped && pos == 0;
+}
+
+} // namespace
+
+[[maybe_unused]] std::ostream& operator<<(std::ostream& os, const Span& r) {
+    return os << "[" << r.first << ".." << r.last << "]";
+}
+
+TEST(Playback, EveryFrameIsHeardOnceInOrderThenTheTrackEnds) {
+    DiskAudio disk(fast);
+    Engine engine;
+    ASSERT_TRUE(engine.init());
+    const int64_t frames = 2 * rate + 123;
+    ASSERT_TRUE(engine.open(indexSource(rate, frames), nullptr));
+    ASSERT_TRUE(engine.play());
+    ASSERT_TRUE(waitFor([&] { return ended(engine); }));
+    engine.free();
+    EXPECT_EQ(heardRuns(disk.samples()), (std::vector<Span>{{0, frames - 1}}));
+}
+
+TEST(Playback, SeekLandsOnTheExactFrame) {
+    const int64_t frames = 4 * rate + 500;
+    struct Case {
+        const char* name;
+        bool paused;
+        int32_t after; // seek once this second is heard
+        int32_t to;
+        int64_t landing;
+    } cases[] = {
+        {"paused forward", true, 0, 2, 2 * rate},
+        {"playing back", false, 2, 1, rate},
+        {"past the end", true, 0, 99, 4 * rate},
+        {"before the start", true, 0, -3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskAudio disk(fast);
+        Engine engine;
+        ASSERT_TRUE(engine.init());
+        ASSERT_TRUE(engine.open(indexSource(rate, frames), nullptr));
+        ASSERT_TRUE(engine.play());
+        int32_t pos = 0;
+        if (c.paused) {
+            ASSERT_TRUE(engine.pause());
+        } else {
+            ASSERT_TRUE(waitFor([&] { return engine.state(&pos) == 1 && pos >= c.after; }));
+        }
+        engine.seek(c.to);
+        EXPECT_EQ(engine.state(&pos), c.paused ? Engine::Paused : Engine::Playing);
+        EXPECT_EQ(pos, c.landing / rate);
+        if (c.paused) {
+            ASSERT_TRUE(engine.restart());
+        }
+        ASSERT_TRUE(waitFor([&] { return ended(engine); }));
+        engine.free();
+
+        const std::vector<Span> runs = heardRuns(disk.samples());
+        // Pausing at once may come before anything was heard.
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.back(), (Span{c.landing, frames - 1}));
+        ASSERT_LE(runs.size(), 2u);
+        if (runs.size() == 2) {
+            EXPECT_EQ(runs.front().first, 0);
+        }
+    }
+}
+
+TEST(Playback, SeekAndPauseDoNothingWhenStopped) {
+    useDummyAudio();
+    Engine engine;
+    ASSERT_TRUE(engine.init());
+    ASSERT_TRUE(engine.open(indexSource(rate, 3 * rate), nullptr));
+    engine.seek(2);
+    int32_t pos = -1;
+    EXPECT_EQ(engine.state(&pos), Engine::Stopped);
+    EXPECT_EQ(pos, 0);
+    EXPECT_FALSE(engine.pause());
+    EXPECT_FALSE(engine.restart());
+    EXPECT_TRUE(engine.stop());
+}
+
+TEST(Playback, VolumeScalesEachChannel) {
+    struct Case {
+        int32_t left, right;
+    } cases[] = {{100, 100}, {100, 50}, {0, 100}, {0, 0}, {-7, 180}};
+    const int64_t frames = rate / 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << "/" << c.right);
+        DiskAudio disk(fast);
+        Engine engine;
+        ASSERT_TRUE(engine.init());
+        engine.setVolume(c.left, c.right); // set while stopped, before the track
+        auto source = toneSource(rate, 2, frames, 440, 0.9);
+        std::vector<float> reference(frames * 2);
+        source->read(reference.data(), frames);
+        source->seek(0);
+        ASSERT_TRUE(engine.open(std::move(source), nullptr));
+        ASSERT_TRUE(engine.play());
+        ASSERT_TRUE(waitFor([&] { return ended(engine); }));
+        engine.free();
+
+        std::vector<int16_t> out = disk.samples();
+        size_t start = 0;
+        while (start + 1 < out.size() && out[start] == 0 && out[start + 1] == 0)
+            start += 2;
+        const float gains[2] = {volumeGain(c.left), volumeGain(c.right)};
+        if (gains[0] == 0 && gains[1] == 0) {
+            EXPECT_EQ(start, out.size()) << "sound at volume 0";
+            continue;
+        }
+        ASSERT_GE(out.size(), start + reference.size());
+        for (size_t i = 0; i < reference.size(); ++i) {
+            const double exact = reference[i] * 32768.0 * gains[i % 2];
+            if (gains[i % 2] == 1.0f) {
+                ASSERT_EQ(out[start + i], static_cast<int16_t>(exact)) << i;
+            } else {
+                ASSERT_NEAR(out[start + i], exact, 0.5) << i;
+            }
+        }
+        for (size_t i = start + reference.size(); i < out.size(); ++i)
+            ASSERT_EQ(out[i], 0) << "after the end";
+    }
+}
+
+TEST(Playback, VolumeChangeIsHeardWhilePlaying) {
+    DiskAudio disk(fast);
+    Engine engine;
+    ASSERT_TRUE(engine.init());
+    ASSERT_TRUE(engine.open(toneSource(rate, 1, 4 * rate, 440, 0.9), nullptr));
+    ASSERT_TRUE(engine.play());
+    int32_t pos = 0;
+    ASSERT_TRUE(waitFor([&] { return engine.state(&pos) == 1 && pos >= 1; }));
+    engine.setVolume(0, 0);
+    int32_t left = -1, right = -1;
+    engine.volume(&left, &right);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(right, 0);
+    ASSERT_TRUE(waitFor([&] { return ended(engine); }));
+    engine.free();
+    // Loud first, silent to the end once the change got through.
+    const std::vector<int16_t> out = disk.samples();
+    const auto lastSound = std::find_if(out.rbegin(), out.rend(), [](int16_t s) { return s; });
+    const size_t loud = out.rend() - lastSound;
+    EXPECT_GT(loud, static_cast<size_t>(rate));
+    EXPECT_LT(loud, static_cast<size_t>(3 * rate));
+}
+
+TEST(Playback, SpectrumOfWhatIsHeard) {
+    useDummyAudio();
+    Engine engine;
+    ASSERT_TRUE(engine.init());
+    int32_t a[256], b[256];
+    engine.spectrum(a, b);
+    EXPECT_EQ(*std::max_element(a, a + 256), 0) << "nothing playing";
+
+    // 8192 Hz, bin 32 is 512 Hz; a mono track at full scale.
+    ASSERT_TRUE(engine.open(toneSource(8192, 1, 8192 * 5, 512, 1.0), nullptr));
+    ASSERT_TRUE(engine.play());
+    ASSERT_TRUE(waitFor([&] {
+        engine.spectrum(a, b);
+        return a[32] >= 99; // once the start-up silence has left the window
+    }));
+    EXPECT_LE(a[32], 100);
+    EXPECT_TRUE(std::equal(a, a + 256, b)) << "mono fills both";
+    EXPECT_LT(a[64], 50);
+
+    ASSERT_TRUE(engine.pause());
+    engine.spectrum(a, b);
+    EXPECT_EQ(*std::max_element(b, b + 256), 0) << "paused";
+    ASSERT_TRUE(engine.restart());
+    ASSERT_TRUE(engine.stop());
+    engine.spectrum(a, b);
+    EXPECT_EQ(*std::max_element(a, a + 256), 0) << "stopped";
+}
+
+TEST(Playback, DefaultsAndRejectedStreams) {
+    Engine engine;
+    int32_t left = 0, right = 0;
+    engine.volume(&left, &right);
+    EXPECT_EQ(left, 100);
+    EXPECT_EQ(right, 100);
+    EXPECT_FALSE(engine.play()) << "no track, no sound system";
+    EXPECT_FALSE(engine.open(std::unique_ptr<Source>(), nullptr));
+    TrackInfo8 info;
+    std::memset(&info, 0x5a, sizeof info);
+    const TrackInfo8 before = info;
+    EXPECT_FALSE(engine.open(indexSource(0, 100), &info)) << "no rate";
+    EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0);
+    EXPECT_TRUE(engine.open(indexSource(rate, 3 * rate + 5), &info));
+    EXPECT_STREQ(info.Title, "generated");
+    EXPECT_EQ(info.Length, 3);
+    EXPECT_FALSE(engine.play()) << "sound system not started";
+}
