@@ -1,0 +1,71 @@
+#include "InputFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vbmp3 {
+
+std::shared_ptr<InputFile> InputFile::open(const char* path) {
+    if (!path)
+        return nullptr;
+    struct stat st {};
+    // Checked before opening: opening a FIFO for reading would block.
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+        return nullptr;
+    // O_NONBLOCK in case the path was swapped for a FIFO since the check.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::shared_ptr<InputFile>(new InputFile(fd, st.st_size));
+}
+
+InputFile::~InputFile() {
+    ::close(fd_);
+}
+
+size_t InputFile::readAt(int64_t offset, void* buffer, size_t bytes) const {
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, bytes - done,
+                                  off_t(offset + int64_t(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+size_t ByteRange::read(void* buffer, size_t bytes) {
+    const int64_t left = std::max<int64_t>(0, size() - pos);
+    const size_t want = size_t(std::min<int64_t>(left, int64_t(bytes)));
+    const size_t got = want ? file->readAt(begin + pos, buffer, want) : 0;
+    pos += int64_t(got);
+    return got;
+}
+
+int64_t ByteRange::seek(int64_t offset, int whence) {
+    int64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = pos;
+    else if (whence == SEEK_END)
+        base = size();
+    else if (whence != SEEK_SET)
+        return -1;
+    const int64_t to = base + offset;
+    if (to < 0)
+        return -1;
+    pos = to;
+    return pos;
+}
+
+} // namespace vbmp3

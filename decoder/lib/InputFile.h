@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace vbmp3 {
+
+// A regular file opened for reading; reads by offset so several readers can share it.
+class InputFile {
+  public:
+    // nullptr unless path names a readable, non-empty regular file.
+    static std::shared_ptr<InputFile> open(const char* path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Size when opened; the file may shrink later, reads then come back short.
+    int64_t size() const { return size_; }
+    // Bytes read at offset; 0 at the end or on an error.
+    size_t readAt(int64_t offset, void* buffer, size_t bytes) const;
+
+  private:
+    InputFile(int fd, int64_t size) : fd_(fd), size_(size) {}
+    int fd_;
+    int64_t size_;
+};
+
+// A window [begin, end) of a file with its own read position, as a stream.
+struct ByteRange {
+    std::shared_ptr<InputFile> file;
+    int64_t begin = 0;
+    int64_t end = 0;
+    int64_t pos = 0; // relative to begin
+
+    int64_t size() const { return end - begin; }
+    size_t read(void* buffer, size_t bytes);
+    // Like lseek; -1 for a bad whence or a position before the start.
+    int64_t seek(int64_t offset, int whence);
+};
+
+} // namespace vbmp3

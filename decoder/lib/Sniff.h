@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace vbmp3 {
+
+struct MpegHeader {
+    int version = 0; // 10 MPEG-1, 20 MPEG-2, 25 MPEG-2.5
+    int layer = 0;
+    int rate = 0;
+    int channels = 0;
+    int bitrateKbps = 0;
+    int frameBytes = 0;
+    int samplesPerFrame = 0;
+};
+
+// The frame header at p (4 bytes), if it is a valid one. Free-format frames are refused:
+// their length cannot be known from the header.
+std::optional<MpegHeader> parseMpegHeader(const uint8_t* p);
+
+// How many valid, alike MPEG frames in a row make a stream (noise must not pass).
+inline constexpr int kMinMpegFrames = 3;
+
+// Offset of the first run of kMinMpegFrames alike frames in data. When data holds the whole
+// stream, a shorter run of at least two frames that ends the stream (or meets an ID3v1 tag)
+// counts too.
+std::optional<size_t> findMpegStream(std::span<const uint8_t> data, bool wholeStream);
+
+// Bytes taken by an ID3v2 tag at the start of head (header, body, footer); 0 when there is none.
+// May exceed what the file holds: the caller checks.
+int64_t id3v2TagSize(std::span<const uint8_t> head);
+
+} // namespace vbmp3

@@ -1,0 +1,187 @@
+#include "SourceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using vbmp3::openSource;
+
+namespace {
+
+struct FormatCase {
+    const char* file;
+    int rate;
+    int channels;
+    int64_t frames; // exact; -1 when only the decoder knows (no gapless information)
+    int kbps;
+};
+
+// MPEG files with an encoder header are gapless: exactly the source's frames.
+const FormatCase kFormats[] = {
+    {"sine_s16_stereo.wav", 44100, 2, 88200, 1411},
+    {"mono_u8.wav", 22050, 1, 22050, 176},
+    {"mono_s24.wav", 48000, 1, 48000, 1152},
+    {"float32.wav", 44100, 2, 44100, 2822},
+    {"extensible.wav", 44100, 2, 44100, 1411},
+    {"data_overclaim.wav", 8000, 1, 4000, 128},
+    {"cbr_plain.mp3", 44100, 2, 88200, 128},
+    {"vbr_xing.mp3", 44100, 2, 88200, 0},
+    {"vbr_noheader.mp3", 44100, 2, -1, 0},
+    {"sine.mp2", 44100, 2, -1, 192},
+    {"sine.mp1", 48000, 2, 38400, 192},
+    {"mpeg2_22k.mp3", 22050, 1, 22050, 32},
+    {"mpeg25_8k.mp3", 8000, 1, 8000, 16},
+    {"riff_mpeg.wav", 44100, 2, 88200, 128},
+    {"rmp3.rmp", 44100, 2, 88200, 128},
+    {"wav_named.mp3", 44100, 2, 88200, 1411},
+    {"mp3_named.wav", 44100, 2, 88200, 128},
+};
+
+class Formats : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(Formats, RecordMatchesWhatDecodes) {
+    const FormatCase& c = GetParam();
+    auto src = openFixture(c.file);
+    ASSERT_TRUE(src);
+    const vbmp3::TrackMeta& m = src->meta();
+    EXPECT_EQ(m.rate, c.rate);
+    EXPECT_EQ(m.channels, c.channels);
+    if (c.frames >= 0) {
+        EXPECT_EQ(m.frames, c.frames);
+    } else {
+        // No bitrate guess: within the encoder's delay and last frame of the source's 2 s.
+        EXPECT_GE(m.frames, 88200);
+        EXPECT_LT(m.frames, 88200 + 3 * 1152);
+    }
+    if (c.kbps > 0)
+        EXPECT_EQ(m.bitrateKbps, c.kbps);
+    else
+        EXPECT_GT(m.bitrateKbps, 32);
+
+    const std::vector<float> samples = readAll(*src);
+    EXPECT_EQ(int64_t(samples.size()), m.frames * m.channels);
+    float peak = 0;
+    for (float s : samples) {
+        ASSERT_LE(std::abs(s), 1.0f);
+        peak = std::max(peak, std::abs(s));
+    }
+    EXPECT_GT(peak, 0.2f) << "silence";
+    EXPECT_EQ(src->read(const_cast<float*>(samples.data()), 16), 0u) << "read past the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenSource, Formats, testing::ValuesIn(kFormats), [](const auto& info) {
+    std::string n = info.param.file;
+    for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+
+struct TagCase {
+    const char* file;
+    const char* title;
+    const char* artist;
+};
+
+const TagCase kTags[] = {
+    {"cbr_id3v2.mp3", "Grüße ♪", "Künstler"},             // ID3v2.3 UTF-16 with BOM
+    {"tag_latin1.mp3", "Café Title", "Café Artist"},      // ID3v2.3 Latin-1
+    {"tag_utf16be.mp3", "Ünïcode ♪", "Big Endian"},       // ID3v2.4 UTF-16BE
+    {"tag_utf8.mp3", "日本語 title", "Ärtist"},           // ID3v2.4 UTF-8
+    {"id3v1_only.mp3", "Old Café", "V1 Artist"},          // Latin-1 ID3v1
+    {"info_title.wav", "Riff Title", "Riff Artist Café"}, // RIFF INFO, Latin-1
+    {"rmp3.rmp", "Rmp Title", "Rmp Artist"},              // INFO around MPEG data
+    {"cbr_plain.mp3", "", ""},
+    {"sine_s16_stereo.wav", "", ""},
+};
+
+TEST(OpenSource, TitleAndArtistPerTagKind) {
+    for (const TagCase& c : kTags) {
+        SCOPED_TRACE(c.file);
+        auto src = openFixture(c.file);
+        ASSERT_TRUE(src);
+        EXPECT_EQ(src->meta().title, c.title);
+        EXPECT_EQ(src->meta().artist, c.artist);
+    }
+}
+
+std::string tempPath(const char* what) {
+    return (fs::path(testing::TempDir()) /
+            (std::string("zemplay_src_") + std::to_string(getpid()) + "_" + what))
+        .string();
+}
+
+TEST(OpenSource, RefusesWhatIsNotAPlayableFile) {
+    const char* bad[] = {"missing.mp3", "text.mp3",        "random.mp3",          "empty.mp3",
+                         "hugetag.mp3", "corrupt_fmt.wav", "truncated_header.wav"};
+    for (const char* name : bad) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(openFixture(name));
+    }
+    EXPECT_FALSE(openSource(ZEMPLAY_FIXTURE_DIR)) << "folder";
+    EXPECT_FALSE(openSource("/dev/zero")) << "device";
+    EXPECT_FALSE(openSource(nullptr));
+
+    // A FIFO with no writer: opening it for reading would block for ever.
+    const std::string fifo = tempPath("fifo.mp3");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(openSource(fifo.c_str())) << "fifo";
+    fs::remove(fifo);
+
+    if (geteuid() != 0) {
+        const std::string locked = tempPath("locked.mp3");
+        fs::copy_file(fixture("cbr_plain.mp3"), locked);
+        fs::permissions(locked, fs::perms::none);
+        EXPECT_FALSE(openSource(locked.c_str())) << "unreadable";
+        fs::remove(locked);
+    }
+}
+
+TEST(OpenSource, RiffWrappedMpegStopsAtTheDataChunk) {
+    // The chunk after the data chunk holds the same MPEG stream again.
+    auto wrapped = openFixture("riff_mpeg.wav");
+    auto plain = openFixture("cbr_plain.mp3");
+    ASSERT_TRUE(wrapped && plain);
+    EXPECT_EQ(readAll(*wrapped), readAll(*plain));
+}
+
+TEST(OpenSource, GaplessMp3HasTheSourceLength) {
+    auto wav = openFixture("sine_s16_stereo.wav");
+    auto mp3 = openFixture("vbr_xing.mp3");
+    ASSERT_TRUE(wav && mp3);
+    EXPECT_EQ(readAll(*mp3).size(), readAll(*wav).size());
+}
+
+TEST(OpenSource, StreamCutShortPlaysWhatItHas) {
+    auto src = openFixture("truncated.mp3");
+    ASSERT_TRUE(src);
+    const size_t decoded = readAll(*src).size() / 2;
+    EXPECT_GT(decoded, 44100u);
+    EXPECT_LE(int64_t(decoded), src->meta().frames);
+}
+
+TEST(OpenSource, FileThatVanishesWhilePlayingEnds) {
+    for (const char* name : {"sine_s16_stereo.wav", "cbr_plain.mp3"}) {
+        SCOPED_TRACE(name);
+        const std::string path = tempPath(name);
+        fs::copy_file(fixture(name), path, fs::copy_options::overwrite_existing);
+        auto src = openSource(path.c_str());
+        ASSERT_TRUE(src);
+        std::vector<float> block(1024 * 2);
+        EXPECT_GT(src->read(block.data(), 1024), 0u);
+        fs::resize_file(path, 0);
+        fs::remove(path);
+        size_t total = 0;
+        while (size_t n = src->read(block.data(), 1024))
+            total += n;
+        EXPECT_LT(int64_t(total), src->meta().frames);
+        EXPECT_FALSE(src->seek(0) && src->read(block.data(), 1024) > 0);
+    }
+}
+
+} // namespace

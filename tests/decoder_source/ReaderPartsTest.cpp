@@ -1,0 +1,106 @@
+#include "Sniff.h"
+#include "Text.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace vbmp3;
+using namespace std::string_literals;
+
+namespace {
+
+TEST(MpegHeader, SizesPerVersionAndLayer) {
+    struct Case {
+        uint8_t bytes[4];
+        int version, layer, rate, channels, kbps, frameBytes, samples;
+    };
+    const Case cases[] = {
+        {{0xff, 0xfb, 0x90, 0x44}, 10, 3, 44100, 2, 128, 417, 1152},
+        {{0xff, 0xfb, 0x92, 0x44}, 10, 3, 44100, 2, 128, 418, 1152}, // padded
+        {{0xff, 0xfd, 0xa4, 0x00}, 10, 2, 48000, 2, 192, 576, 1152},
+        {{0xff, 0xff, 0x64, 0xc0}, 10, 1, 48000, 1, 192, 192, 384},
+        {{0xff, 0xf3, 0x40, 0xc4}, 20, 3, 22050, 1, 32, 104, 576},
+        {{0xff, 0xe3, 0x28, 0xc4}, 25, 3, 8000, 1, 16, 144, 576},
+    };
+    for (const Case& c : cases) {
+        const auto h = parseMpegHeader(c.bytes);
+        ASSERT_TRUE(h);
+        EXPECT_EQ(h->version, c.version);
+        EXPECT_EQ(h->layer, c.layer);
+        EXPECT_EQ(h->rate, c.rate);
+        EXPECT_EQ(h->channels, c.channels);
+        EXPECT_EQ(h->bitrateKbps, c.kbps);
+        EXPECT_EQ(h->frameBytes, c.frameBytes);
+        EXPECT_EQ(h->samplesPerFrame, c.samples);
+    }
+}
+
+TEST(MpegHeader, RefusesReservedAndFreeFormat) {
+    const uint8_t bad[][4] = {
+        {0xff, 0x7b, 0x90, 0x44}, // no sync
+        {0xff, 0xeb, 0x90, 0x44}, // reserved version
+        {0xff, 0xf9, 0x90, 0x44}, // reserved layer
+        {0xff, 0xfb, 0x00, 0x44}, // free format
+        {0xff, 0xfb, 0xf0, 0x44}, // bad bitrate
+        {0xff, 0xfb, 0x9c, 0x44}, // reserved rate
+        {0xff, 0xfb, 0x90, 0x46}, // reserved emphasis
+    };
+    for (const auto& b : bad)
+        EXPECT_FALSE(parseMpegHeader(b));
+}
+
+std::vector<uint8_t> frames(int count) {
+    std::vector<uint8_t> out;
+    for (int i = 0; i < count; ++i) {
+        const size_t at = out.size();
+        out.resize(at + 417, 0x55);
+        const uint8_t header[] = {0xff, 0xfb, 0x90, 0x44};
+        std::copy(header, header + 4, out.begin() + ptrdiff_t(at));
+    }
+    return out;
+}
+
+TEST(MpegStream, NeedsSeveralFramesInARow) {
+    std::vector<uint8_t> data(1000, 0x11);
+    data[10] = 0xff; // a lone header in junk
+    data[11] = 0xfb;
+    data[12] = 0x90;
+    const auto run = frames(kMinMpegFrames);
+    data.insert(data.end(), run.begin(), run.end());
+    EXPECT_EQ(findMpegStream(data, false), std::optional<size_t>(1000));
+
+    const auto two = frames(2);
+    EXPECT_FALSE(findMpegStream(two, false)) << "two frames of a longer stream";
+    EXPECT_EQ(findMpegStream(two, true), std::optional<size_t>(0)) << "a whole two-frame file";
+    EXPECT_FALSE(findMpegStream(frames(1), true));
+}
+
+TEST(Id3v2, TagSizeWithFooterAndBadSizes) {
+    const uint8_t v3[] = {'I', 'D', '3', 3, 0, 0, 0, 0, 2, 1};
+    EXPECT_EQ(id3v2TagSize(v3), 10 + 257);
+    const uint8_t v4footer[] = {'I', 'D', '3', 4, 0, 0x10, 0, 0, 0, 5};
+    EXPECT_EQ(id3v2TagSize(v4footer), 25);
+    const uint8_t notSyncsafe[] = {'I', 'D', '3', 3, 0, 0, 0, 0x80, 0, 0};
+    EXPECT_EQ(id3v2TagSize(notSyncsafe), 0);
+    const uint8_t huge[] = {'I', 'D', '3', 3, 0, 0, 0x7f, 0x7f, 0x7f, 0x7f};
+    EXPECT_EQ(id3v2TagSize(huge), 10 + (int64_t(1) << 28) - 1);
+}
+
+TEST(TagText, BecomesUtf8) {
+    const struct {
+        std::string raw, utf8;
+    } cases[] = {
+        {"Caf\xe9", "Café"},
+        {"Café", "Café"}, // already UTF-8
+        {"Title\0junk"s, "Title"},
+        {"Padded   \0\0\0"s, "Padded"},
+        {"\xc0\xaf", "\xc3\x80\xc2\xaf"},             // overlong form is not UTF-8
+        {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"}, // nor a surrogate
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tagTextToUtf8(c.raw), c.utf8) << c.raw;
+}
+
+} // namespace

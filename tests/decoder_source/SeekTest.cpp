@@ -1,0 +1,44 @@
+#include "SourceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Seek : public testing::TestWithParam<const char*> {};
+
+// After seek(N) the samples are the ones a plain decode gives from frame N on.
+TEST_P(Seek, LandsOnTheExactSample) {
+    auto src = openFixture(GetParam());
+    ASSERT_TRUE(src);
+    const auto ch = size_t(src->meta().channels);
+    const int64_t frames = src->meta().frames;
+    const std::vector<float> whole = readAll(*src);
+    ASSERT_EQ(int64_t(whole.size()), frames * int64_t(ch));
+
+    for (int64_t n : {frames / 2 + 1, int64_t(1), int64_t(12345), frames - 100, int64_t(0)}) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(src->seek(n));
+        const std::vector<float> rest = readAll(*src);
+        ASSERT_EQ(rest.size(), whole.size() - size_t(n) * ch);
+        EXPECT_TRUE(std::equal(rest.begin(), rest.end(), whole.begin() + ptrdiff_t(n * ch)));
+    }
+    float block[64];
+    for (int64_t end : {frames, frames + 1000}) {
+        EXPECT_TRUE(src->seek(end));
+        EXPECT_EQ(src->read(block, 32 / ch), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenSource, Seek,
+                         testing::Values("sine_s16_stereo.wav", "mono_u8.wav", "cbr_plain.mp3",
+                                         "vbr_noheader.mp3", "sine.mp2", "sine.mp1",
+                                         "mpeg25_8k.mp3", "riff_mpeg.wav"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+} // namespace
