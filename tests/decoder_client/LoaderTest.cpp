@@ -1,0 +1,140 @@
+#include "LibraryDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+std::string lastCall(const char* library) {
+    void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return "(not loaded)";
+    auto last = reinterpret_cast<const char* (*)()>(dlsym(handle, "stub_lastCall"));
+    std::string call = last ? last() : "(no log)";
+    dlclose(handle);
+    return call;
+}
+
+} // namespace
+
+TEST(Loader, EveryOperationReachesItsOwnFunction) {
+    LibraryDecoder decoder({STUB_WHOLE});
+    ASSERT_EQ(decoder.init(), 7);
+    ASSERT_TRUE(decoder.loaded());
+    char path[] = "/music/a.mp3";
+    TrackInfo8 info{};
+    int32_t a = 0, b = 0, specA[256] = {}, specB[256] = {};
+    struct Case {
+        const char* call;
+        std::function<void()> run;
+    } cases[] = {
+        {"open /music/a.mp3",
+         [&] {
+             EXPECT_EQ(decoder.open(path, &info), 11);
+             EXPECT_EQ(info.Length, 55);
+         }},
+        {"play", [&] { EXPECT_EQ(decoder.play(), 21); }},
+        {"stop", [&] { EXPECT_EQ(decoder.stop(), 22); }},
+        {"pause", [&] { EXPECT_EQ(decoder.pause(), 23); }},
+        {"restart", [&] { EXPECT_EQ(decoder.restart(), 24); }},
+        {"getState",
+         [&] {
+             EXPECT_EQ(decoder.getState(&a), 2);
+             EXPECT_EQ(a, 33);
+         }},
+        {"seek 17", [&] { decoder.seek(17); }},
+        {"setVolume 3 4", [&] { decoder.setVolume(3, 4); }},
+        {"getVolume",
+         [&] {
+             decoder.getVolume(&a, &b);
+             EXPECT_EQ(a, 12);
+             EXPECT_EQ(b, 34);
+         }},
+        {"getSpectrum",
+         [&] {
+             decoder.getSpectrum(specA, specB);
+             EXPECT_EQ(specA[255], 9);
+             EXPECT_EQ(specB[0], 8);
+         }},
+        {"setFftWindow 3", [&] { decoder.setFftWindow(3); }},
+        {"getVersion", [&] { EXPECT_EQ(decoder.getVersion(), 4242); }},
+        {"close", [&] { decoder.close(); }},
+        {"free", [&] { decoder.free(); }},
+    };
+    for (const Case& c : cases) {
+        c.run();
+        EXPECT_EQ(lastCall(STUB_WHOLE), c.call);
+    }
+}
+
+TEST(Loader, MissingLibraryOrFunctionLeavesEveryCallHarmless) {
+    const std::vector<std::vector<std::string>> setups = {
+        {"/nonexistent/libvbmp3.so"},
+        {STUB_PARTIAL},
+        {std::filesystem::temp_directory_path().string()},
+        {},
+    };
+    for (const auto& candidates : setups) {
+        SCOPED_TRACE(candidates.empty() ? "none" : candidates.front());
+        LibraryDecoder decoder(candidates);
+        EXPECT_EQ(decoder.init(), 0);
+        EXPECT_FALSE(decoder.loaded());
+        char path[] = "/music/a.mp3";
+        TrackInfo8 info{};
+        EXPECT_EQ(decoder.open(path, &info), 0);
+        EXPECT_EQ(info.Length, 0);
+        EXPECT_EQ(decoder.play(), 0);
+        EXPECT_EQ(decoder.stop(), 0);
+        EXPECT_EQ(decoder.pause(), 0);
+        EXPECT_EQ(decoder.restart(), 0);
+        int32_t a = 99, b = 99, specA[256], specB[256];
+        std::fill_n(specA, 256, 5);
+        std::fill_n(specB, 256, 5);
+        EXPECT_EQ(decoder.getState(&a), 0);
+        EXPECT_EQ(a, 0);
+        decoder.getVolume(&a, &b);
+        EXPECT_EQ(a + b, 0);
+        decoder.getSpectrum(specA, specB);
+        EXPECT_TRUE(std::all_of(specA, specA + 256, [](int32_t v) { return v == 0; }));
+        EXPECT_TRUE(std::all_of(specB, specB + 256, [](int32_t v) { return v == 0; }));
+        EXPECT_EQ(decoder.getVersion(), 0);
+        decoder.seek(3);
+        decoder.setVolume(1, 1);
+        decoder.setFftWindow(3);
+        decoder.close();
+        decoder.free();
+    }
+    // The incomplete library was never started.
+    EXPECT_EQ(lastCall(STUB_PARTIAL), "(not loaded)");
+}
+
+TEST(Loader, TriesCandidatesInOrderPastIncompleteOnes) {
+    LibraryDecoder decoder({"/nonexistent/libvbmp3.so", STUB_PARTIAL, STUB_WHOLE});
+    EXPECT_EQ(decoder.init(), 7);
+    EXPECT_EQ(decoder.getVersion(), 4242);
+}
+
+TEST(Loader, FindsTheRealLibraryBesideTheExecutable) {
+    const auto candidates = LibraryDecoder::defaultCandidates();
+    ASSERT_EQ(candidates.size(), 3u);
+    const auto exeDir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    EXPECT_EQ(candidates[0], (exeDir / "libvbmp3.so").string());
+    EXPECT_EQ(std::filesystem::path(candidates[1]).filename(), "libvbmp3.so");
+    EXPECT_EQ(candidates[2], "libvbmp3.so");
+
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    LibraryDecoder decoder;
+    ASSERT_NE(decoder.init(), 0);
+    EXPECT_EQ(decoder.getVersion(), 100);
+    int32_t left = 0, right = 0;
+    decoder.getVolume(&left, &right);
+    EXPECT_EQ(left, 100);
+    EXPECT_EQ(right, 100);
+    decoder.free();
+}
