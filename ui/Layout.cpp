@@ -70,7 +70,8 @@ void frmMain::layoutControls() {
     txtTitle->setPalette(title);
     fillWith(Line1, QPalette::Light);
 
-    // Scroll bars take the focus as the other tab stops do; the keyboard then moves them.
+    // Scroll bars take the focus as the other tab stops do; the keyboard then moves them. The
+    // two picture boxes take none, so they have no place in the order.
     hscVolume->setFocusPolicy(Qt::StrongFocus);
     hscSeek->setFocusPolicy(Qt::StrongFocus);
     setTabOrder(cmdPlay, cmdPause);
@@ -79,8 +80,6 @@ void frmMain::layoutControls() {
     setTabOrder(cmdOpen, txtTitle);
     setTabOrder(txtTitle, hscVolume);
     setTabOrder(hscVolume, hscSeek);
-    setTabOrder(hscSeek, picAna);
-    setTabOrder(picAna, picVakko);
 
     menuBar()->addMenu(Mn_mnu);
     menuBar()->addAction(Mn_ver);

@@ -1,0 +1,132 @@
+#include "ShellFixture.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+// A shown window with its focus where start-up puts it.
+struct KeyShell : Shell {
+    KeyShell() {
+        w->Form_Load(QString());
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        fake.clear();
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(w->windowHandle(), key, modifiers);
+    }
+};
+
+// Records when the focused control receives a key, and what the shortcut had done by then.
+class KeyWitness : public QObject {
+  public:
+    KeyWitness(QWidget* control, std::function<std::string()> effect)
+        : control_(control), effect_(std::move(effect)) {
+        control_->installEventFilter(this);
+    }
+    std::vector<std::string> seen;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != control_ || event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key >= Qt::Key_A && key <= Qt::Key_Z) // not the Shift that QTest presses first
+            seen.push_back(char(key) + effect_());
+        return false;
+    }
+
+  private:
+    QWidget* control_;
+    std::function<std::string()> effect_;
+};
+
+const Qt::KeyboardModifiers kModifiers[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier};
+
+TEST(Keys, TransportKeysWaitForAnOpenTrack) {
+    for (Qt::KeyboardModifiers modifiers : kModifiers) {
+        SCOPED_TRACE(int(modifiers));
+        KeyShell s;
+        for (Qt::Key key : {Qt::Key_X, Qt::Key_C, Qt::Key_V})
+            s.press(key, modifiers);
+        EXPECT_EQ(s.fake.trace(), "");
+
+        s.openTrack();
+        s.press(Qt::Key_C, modifiers);
+        EXPECT_EQ(s.fake.trace({"pause", "restart", "stop", "play"}), "pause");
+        s.press(Qt::Key_X, modifiers);
+        EXPECT_EQ(s.fake.trace({"pause", "restart", "stop", "play"}), "pause restart");
+        s.press(Qt::Key_V, modifiers);
+        EXPECT_EQ(s.fake.trace({"pause", "restart", "stop", "play"}), "pause restart stop");
+        s.press(Qt::Key_X, modifiers);
+        EXPECT_EQ(s.fake.trace({"pause", "restart", "stop", "play"}), "pause restart stop play");
+    }
+}
+
+TEST(Keys, OpenRepeatAndAnalyzerWorkWithOrWithoutATrack) {
+    for (bool opened : {false, true}) {
+        for (Qt::KeyboardModifiers modifiers : kModifiers) {
+            SCOPED_TRACE(std::to_string(opened) + " " + std::to_string(int(modifiers)));
+            KeyShell s;
+            if (opened) {
+                s.openTrack();
+                s.fake.state = 2; // paused: Z then starts no analyzer loop
+            }
+            const size_t dialogs = s.dialog->seen.size();
+
+            s.press(Qt::Key_E, modifiers);
+            EXPECT_EQ(s.dialog->seen.size(), dialogs + 1);
+
+            s.press(Qt::Key_R, modifiers);
+            EXPECT_EQ(s.w->st.bRepeat, -1);
+            EXPECT_TRUE(s.w->Mn_rep->isChecked());
+            EXPECT_FALSE(s.w->shpRep->isHidden());
+
+            s.press(Qt::Key_Z, modifiers);
+            EXPECT_EQ(s.w->st.bAnalyzer, -1);
+            EXPECT_TRUE(s.w->Mn_vak->isChecked());
+        }
+    }
+}
+
+TEST(Keys, HeldKeyRepeatsItsAction) {
+    KeyShell s;
+    for (bool autoRepeat : {false, true, true}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, QStringLiteral("r"),
+                        autoRepeat);
+        QApplication::sendEvent(s.w->windowHandle(), &press);
+    }
+    QTest::keyRelease(s.w->windowHandle(), Qt::Key_R);
+    EXPECT_EQ(s.w->st.bRepeat, -1); // on, off, on
+    EXPECT_TRUE(s.w->Mn_rep->isChecked());
+}
+
+TEST(Keys, FocusedControlGetsTheKeyAfterTheShortcut) {
+    KeyShell s;
+    s.w->txtTitle->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), s.w->txtTitle);
+    KeyWitness witness(s.w->txtTitle, [&] { return std::to_string(s.w->st.bRepeat); });
+
+    s.press(Qt::Key_R);
+    s.press(Qt::Key_R, Qt::ShiftModifier);
+    s.press(Qt::Key_Q); // not a shortcut, still delivered
+    EXPECT_EQ(witness.seen, (std::vector<std::string>{"R-1", "R0", "Q0"}));
+}
+
+TEST(Keys, SpaceAndEnterPressTheFocusedButton) {
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(int(key));
+        KeyShell s;
+        ASSERT_EQ(QApplication::focusWidget(), s.w->cmdOpen);
+        s.press(key);
+        EXPECT_EQ(s.dialog->seen.size(), 1u);
+    }
+}
+
+} // namespace
