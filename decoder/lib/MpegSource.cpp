@@ -46,7 +46,7 @@ void fillTags(mpg123_handle* mh, TrackMeta& meta) {
 
 } // namespace
 
-std::unique_ptr<Source> MpegSource::open(ByteRange range, int64_t streamStart,
+std::unique_ptr<Source> MpegSource::open(ByteRange range, const MpegLayout& layout,
                                          const std::string& title, const std::string& artist) {
     std::unique_ptr<MpegSource> src(new MpegSource);
     src->range_ = std::make_unique<ByteRange>(std::move(range));
@@ -58,6 +58,9 @@ std::unique_ptr<Source> MpegSource::open(ByteRange range, int64_t streamStart,
 
     mpg123_param2(mh, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_NO_FRANKENSTEIN, 0);
     mpg123_param2(mh, MPG123_REMOVE_FLAGS, MPG123_FUZZY, 0);
+    // The default lead-in leaves the first frames after a seek silent in VBR streams.
+    if (layout.first.layer == 3)
+        mpg123_param2(mh, MPG123_PREFRAMES, layer3SeekPreframes(layout.first), 0);
     // Every rate accepted at first; fixed to the stream's own once it is known.
     mpg123_format_none(mh);
     const long* rates = nullptr;
@@ -78,13 +81,17 @@ std::unique_ptr<Source> MpegSource::open(ByteRange range, int64_t streamStart,
     if (mpg123_format(mh, rate, channels, MPG123_ENC_FLOAT_32) != MPG123_OK)
         return nullptr;
 
-    // Without a header frame the length is only known by walking every frame.
-    long accurate = 0;
-    mpg123_getstate2(mh, MPG123_ACCURATE, &accurate, nullptr);
-    if (!accurate && mpg123_scan(mh) != MPG123_OK)
+    // mpg123 takes the length from a Xing/Info header and otherwise guesses from the size, so
+    // without a header, or with one claiming more bytes than there are (a file cut short), the
+    // length is only known by walking every frame.
+    const int64_t streamBytes = src->range_->size() - layout.start;
+    const EncoderHeader& header = layout.header;
+    const bool headerFits = header.present && header.frames > 0 && header.bytes <= streamBytes;
+    if (!headerFits && mpg123_scan(mh) != MPG123_OK)
         return nullptr;
     const off_t length = mpg123_length(mh);
-    if (length <= 0)
+    const off_t mpegFrames = mpg123_framelength(mh);
+    if (length <= 0 || mpegFrames <= 0)
         return nullptr;
 
     TrackMeta& meta = src->meta_;
@@ -97,12 +104,13 @@ std::unique_ptr<Source> MpegSource::open(ByteRange range, int64_t streamStart,
     if (meta.artist.empty())
         meta.artist = artist;
 
-    // Average over the audio bytes: tags at either end left out.
+    // Average over the audio frames: tags and the header frame left out.
     mpg123_id3v1* v1 = nullptr;
     mpg123_id3v2* v2 = nullptr;
     mpg123_id3(mh, &v1, &v2);
-    const int64_t audioBytes = src->range_->size() - streamStart - (v1 ? 128 : 0);
-    const double seconds = double(length) / double(rate);
+    const int64_t audioBytes =
+        streamBytes - (v1 ? 128 : 0) - (header.present ? layout.first.frameBytes : 0);
+    const double seconds = double(mpegFrames) * layout.first.samplesPerFrame / double(rate);
     meta.bitrateKbps =
         int32_t(std::lround(double(std::max<int64_t>(audioBytes, 0)) * 8.0 / seconds / 1000.0));
     return src;

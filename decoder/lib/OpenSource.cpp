@@ -16,7 +16,7 @@ constexpr size_t kSniffBytes = 128 * 1024;
 constexpr int kMaxLeadingTags = 4;
 
 // Where the MPEG frames of range start (after any ID3v2 tags), if enough of them follow.
-std::optional<int64_t> mpegStreamStart(const ByteRange& range) {
+std::optional<MpegLayout> findLayout(const ByteRange& range) {
     const InputFile& file = *range.file;
     int64_t at = 0;
     for (int i = 0; i < kMaxLeadingTags; ++i) {
@@ -37,15 +37,19 @@ std::optional<int64_t> mpegStreamStart(const ByteRange& range) {
     const auto found = findMpegStream(buf, int64_t(buf.size()) == left);
     if (!found)
         return std::nullopt;
-    return at + int64_t(*found);
+    MpegLayout layout;
+    layout.start = at + int64_t(*found);
+    layout.first = *parseMpegHeader(&buf[*found]);
+    layout.header = parseEncoderHeader(std::span(buf).subspan(*found), layout.first);
+    return layout;
 }
 
 std::unique_ptr<Source> openMpeg(ByteRange range, const std::string& title = {},
                                  const std::string& artist = {}) {
-    const auto start = mpegStreamStart(range);
-    if (!start)
+    const auto layout = findLayout(range);
+    if (!layout)
         return nullptr;
-    return MpegSource::open(std::move(range), *start, title, artist);
+    return MpegSource::open(std::move(range), *layout, title, artist);
 }
 
 std::unique_ptr<Source> openRiff(std::shared_ptr<InputFile> file, const RiffInfo& riff) {

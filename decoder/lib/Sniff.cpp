@@ -1,5 +1,6 @@
 #include "Sniff.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vbmp3 {
@@ -16,6 +17,10 @@ constexpr int kBitrates[2][3][15] = {
      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
 };
 constexpr int kRates[3] = {44100, 48000, 32000};
+
+uint32_t be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
 
 bool alike(const MpegHeader& a, const MpegHeader& b) {
     return a.version == b.version && a.layer == b.layer && a.rate == b.rate &&
@@ -81,6 +86,38 @@ std::optional<size_t> findMpegStream(std::span<const uint8_t> data, bool wholeSt
             return start;
     }
     return std::nullopt;
+}
+
+EncoderHeader parseEncoderHeader(std::span<const uint8_t> data, const MpegHeader& h) {
+    EncoderHeader out;
+    const size_t frame = std::min(data.size(), size_t(h.frameBytes));
+    if (h.layer != 3)
+        return out;
+    // The Xing tag follows the side information, whose size depends on version and channels.
+    const size_t xing =
+        4 + (h.version == 10 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17));
+    if (xing + 8 <= frame &&
+        (std::memcmp(&data[xing], "Xing", 4) == 0 || std::memcmp(&data[xing], "Info", 4) == 0)) {
+        out.present = true;
+        const uint32_t flags = be32(&data[xing + 4]);
+        size_t at = xing + 8;
+        if ((flags & 1) && at + 4 <= frame) {
+            out.frames = be32(&data[at]);
+            at += 4;
+        }
+        if ((flags & 2) && at + 4 <= frame)
+            out.bytes = be32(&data[at]);
+    }
+    return out;
+}
+
+int layer3SeekPreframes(const MpegHeader& h) {
+    const bool mpeg1 = h.version == 10;
+    const int smallestFrame = mpeg1 ? 144 * 32000 / h.rate : 72 * 8000 / h.rate;
+    const int sideInfo = mpeg1 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17);
+    const int mainData = std::max(1, smallestFrame - 4 - sideInfo);
+    const int reservoir = mpeg1 ? 511 : 255;
+    return (reservoir + mainData - 1) / mainData + 1;
 }
 
 int64_t id3v2TagSize(std::span<const uint8_t> head) {

@@ -29,6 +29,21 @@ inline constexpr int kMinMpegFrames = 3;
 // counts too.
 std::optional<size_t> findMpegStream(std::span<const uint8_t> data, bool wholeStream);
 
+// What an encoder's Xing/Info header frame at the stream's start says; -1 where it says
+// nothing. (mpg123 reads no VBRI header, so such streams are measured by scanning.)
+struct EncoderHeader {
+    bool present = false;
+    int64_t frames = -1; // audio frames, the header frame not counted
+    int64_t bytes = -1;  // stream bytes, the header frame counted
+};
+
+// Looks into the first frame of data (a frame with header h starts at data[0]).
+EncoderHeader parseEncoderHeader(std::span<const uint8_t> data, const MpegHeader& h);
+
+// Frames of layer III to decode ahead of a seek target so that its bit reservoir is whole:
+// the deepest reservoir spread over the smallest frames the stream's version allows.
+int layer3SeekPreframes(const MpegHeader& h);
+
 // Bytes taken by an ID3v2 tag at the start of head (header, body, footer); 0 when there is none.
 // May exceed what the file holds: the caller checks.
 int64_t id3v2TagSize(std::span<const uint8_t> head);

@@ -34,13 +34,17 @@ const FormatCase kFormats[] = {
     {"vbr_noheader.mp3", 44100, 2, -1, 0},
     {"sine.mp2", 44100, 2, -1, 192},
     {"sine.mp1", 48000, 2, 38400, 192},
-    {"mpeg2_22k.mp3", 22050, 1, 22050, 32},
-    {"mpeg25_8k.mp3", 8000, 1, 8000, 16},
+    {"mpeg2_22k.mp3", 22050, 1, 22050, 64},
+    {"mpeg25_8k.mp3", 8000, 1, 8000, 32},
     {"riff_mpeg.wav", 44100, 2, 88200, 128},
     {"rmp3.rmp", 44100, 2, 88200, 128},
     {"wav_named.mp3", 44100, 2, 88200, 1411},
     {"mp3_named.wav", 44100, 2, 88200, 128},
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 class Formats : public testing::TestWithParam<FormatCase> {};
 
@@ -160,9 +164,10 @@ TEST(OpenSource, GaplessMp3HasTheSourceLength) {
 TEST(OpenSource, StreamCutShortPlaysWhatItHas) {
     auto src = openFixture("truncated.mp3");
     ASSERT_TRUE(src);
+    // Its header claims the whole 2 s: the length must be what is really there.
     const size_t decoded = readAll(*src).size() / 2;
     EXPECT_GT(decoded, 44100u);
-    EXPECT_LE(int64_t(decoded), src->meta().frames);
+    EXPECT_EQ(int64_t(decoded), src->meta().frames);
 }
 
 TEST(OpenSource, FileThatVanishesWhilePlayingEnds) {
