@@ -14,7 +14,7 @@
 
 namespace {
 // At most about 60 frames a second; the fall and decay speeds are per frame.
-constexpr int kFrameMs = 16;
+constexpr int kFrameMs = 17;
 constexpr int kNarrowWidth = 176;
 constexpr int kWideWidth = 216;
 
@@ -44,6 +44,7 @@ void frmMain::AnimateAnalyzer() {
 
     bool ticked = false;
     QTimer frameTimer;
+    frameTimer.setTimerType(Qt::PreciseTimer);
     frameTimer.setInterval(kFrameMs);
     connect(&frameTimer, &QTimer::timeout, this, [&ticked] { ticked = true; });
     frameTimer.start();
