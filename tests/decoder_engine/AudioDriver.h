@@ -17,9 +17,12 @@
 #include <vector>
 
 // Points SDL at its disk driver writing to a file of this test's own; `delayMs` per device
-// buffer sets the pace (real time is about 20 ms).
+// buffer sets the pace. Faster than real time the decoding thread may fall behind under load and
+// silence gets padded in, so sample-exact comparisons play in real time.
 class DiskAudio {
   public:
+    static constexpr int realTime = -1;
+
     explicit DiskAudio(int delayMs) {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
@@ -27,7 +30,10 @@ class DiskAudio {
         path_ = testing::TempDir() + "vbmp3-" + std::to_string(getpid()) + "-" + name + ".raw";
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", std::to_string(delayMs).c_str(), 1);
+        if (delayMs < 0)
+            unsetenv("SDL_DISKAUDIODELAY");
+        else
+            setenv("SDL_DISKAUDIODELAY", std::to_string(delayMs).c_str(), 1);
     }
     ~DiskAudio() { std::remove(path_.c_str()); }
 

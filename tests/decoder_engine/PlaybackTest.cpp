@@ -125,10 +125,10 @@ TEST(Playback, VolumeScalesEachChannel) {
     struct Case {
         int32_t left, right;
     } cases[] = {{100, 100}, {100, 50}, {0, 100}, {0, 0}, {-7, 180}};
-    const int64_t frames = rate / 2;
+    const int64_t frames = rate / 4;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.left << "/" << c.right);
-        DiskAudio disk(fast);
+        DiskAudio disk(DiskAudio::realTime);
         Engine engine;
         ASSERT_TRUE(engine.init());
         engine.setVolume(c.left, c.right); // set while stopped, before the track
@@ -164,27 +164,29 @@ TEST(Playback, VolumeScalesEachChannel) {
     }
 }
 
-TEST(Playback, VolumeChangeIsHeardWhilePlaying) {
+TEST(Playback, VolumeChangeIsHeardWithinFiftyMilliseconds) {
     DiskAudio disk(fast);
     Engine engine;
     ASSERT_TRUE(engine.init());
-    ASSERT_TRUE(engine.open(toneSource(rate, 1, 4 * rate, 440, 0.9), nullptr));
+    ASSERT_TRUE(engine.open(indexSource(rate, 4 * rate), nullptr));
     ASSERT_TRUE(engine.play());
     int32_t pos = 0;
     ASSERT_TRUE(waitFor([&] { return engine.state(&pos) == 1 && pos >= 1; }));
     engine.setVolume(0, 0);
+    int32_t after = 0;
+    engine.state(&after);
     int32_t left = -1, right = -1;
     engine.volume(&left, &right);
     EXPECT_EQ(left, 0);
     EXPECT_EQ(right, 0);
     ASSERT_TRUE(waitFor([&] { return ended(engine); }));
     engine.free();
-    // Loud first, silent to the end once the change got through.
-    const std::vector<int16_t> out = disk.samples();
-    const auto lastSound = std::find_if(out.rbegin(), out.rend(), [](int16_t s) { return s; });
-    const size_t loud = out.rend() - lastSound;
-    EXPECT_GT(loud, static_cast<size_t>(rate));
-    EXPECT_LT(loud, static_cast<size_t>(3 * rate));
+    // Everything heard before the change sounded; nothing 50 ms after it did.
+    const std::vector<Span> runs = heardRuns(disk.samples());
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.front().first, 0);
+    EXPECT_GE(runs.back().last, rate - 1);
+    EXPECT_LT(runs.back().last, (after + 1) * rate + rate / 20);
 }
 
 TEST(Playback, SpectrumOfWhatIsHeard) {

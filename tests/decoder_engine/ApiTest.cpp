@@ -1,0 +1,281 @@
+#include "AudioDriver.h"
+#include "vbmp3.h"
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string fixture(const char* name) {
+    return std::string(ZEMPLAY_FIXTURE_DIR "/") + name;
+}
+
+int16_t openFile(const std::string& path, TrackInfo8* info = nullptr) {
+    TrackInfo8 scratch{};
+    std::vector<char> copy(path.begin(), path.end());
+    copy.push_back('\0');
+    return vbmp3_open(copy.data(), info ? info : &scratch);
+}
+
+int32_t state(int32_t* pos = nullptr) {
+    int32_t scratch = 0;
+    return vbmp3_getState(pos ? pos : &scratch);
+}
+
+bool ended() {
+    int32_t pos = -1;
+    return state(&pos) == 0 && pos == 0;
+}
+
+std::vector<int16_t> reference(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    std::vector<int16_t> samples(static_cast<size_t>(info.frames * info.channels));
+    sf_read_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+    return samples;
+}
+
+// What was heard from the first sound on; the device may start on silence.
+std::vector<int16_t> fromFirstSound(const std::vector<int16_t>& out, int channels) {
+    size_t start = 0;
+    while (start < out.size() &&
+           std::all_of(out.begin() + start, out.begin() + std::min(out.size(), start + channels),
+                       [](int16_t s) { return s == 0; }))
+        start += channels;
+    return {out.begin() + std::min(start, out.size()), out.end()};
+}
+
+class Api : public testing::Test {
+  protected:
+    void TearDown() override {
+        vbmp3_close();
+        vbmp3_free();
+    }
+};
+
+} // namespace
+
+TEST_F(Api, AnyOrderOfCallsIsSafe) {
+    vbmp3_free(); // before init
+    vbmp3_close();
+    vbmp3_close();
+    EXPECT_EQ(vbmp3_play(), 0);
+    EXPECT_EQ(vbmp3_pause(), 0);
+    EXPECT_EQ(vbmp3_restart(), 0);
+    EXPECT_EQ(vbmp3_stop(), 0);
+    vbmp3_seek(10);
+    int32_t pos = 77;
+    EXPECT_EQ(vbmp3_getState(&pos), 0);
+    EXPECT_EQ(pos, 0);
+    int32_t a[256], b[256];
+    std::fill_n(a, 256, 5);
+    std::fill_n(b, 256, 5);
+    vbmp3_getSpectrum(a, b);
+    EXPECT_EQ(*std::max_element(a, a + 256), 0);
+    EXPECT_EQ(*std::max_element(b, b + 256), 0);
+    vbmp3_setFftWindow(99);
+    EXPECT_EQ(vbmp3_getVersion(), 100);
+
+    useDummyAudio();
+    EXPECT_NE(vbmp3_init(), 0);
+    EXPECT_NE(vbmp3_init(), 0);
+    EXPECT_EQ(vbmp3_play(), 0) << "no track";
+    vbmp3_free();
+    vbmp3_free();
+    EXPECT_NE(vbmp3_init(), 0) << "again after free";
+}
+
+TEST_F(Api, StateTransitions) {
+    useDummyAudio();
+    ASSERT_NE(vbmp3_init(), 0);
+    ASSERT_NE(openFile(fixture("beat.wav")), 0);
+    enum Call { Play, Pause, Restart, Stop, Close };
+    struct Step {
+        Call call;
+        bool succeeds;
+        int32_t state;
+    } steps[] = {
+        {Pause, false, 0}, {Restart, false, 0}, {Play, true, 1},    {Restart, false, 1},
+        {Pause, true, 2},  {Pause, false, 2},   {Restart, true, 1}, {Pause, true, 2},
+        {Stop, true, 0},   {Stop, true, 0},     {Pause, false, 0},  {Play, true, 1},
+        {Play, true, 1},   {Close, true, 0},    {Stop, false, 0},   {Play, false, 0},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(n++);
+        int16_t result = 1;
+        switch (s.call) {
+        case Play:
+            result = vbmp3_play();
+            break;
+        case Pause:
+            result = vbmp3_pause();
+            break;
+        case Restart:
+            result = vbmp3_restart();
+            break;
+        case Stop:
+            result = vbmp3_stop();
+            break;
+        case Close:
+            vbmp3_close();
+            break;
+        }
+        EXPECT_EQ(result != 0, s.succeeds);
+        int32_t pos = -1;
+        EXPECT_EQ(vbmp3_getState(&pos), s.state);
+        EXPECT_GE(pos, 0);
+        if (s.state == 0) {
+            EXPECT_EQ(pos, 0);
+        }
+    }
+}
+
+TEST_F(Api, FailedOpenLeavesRecordAndNothingOpen) {
+    useDummyAudio();
+    ASSERT_NE(vbmp3_init(), 0);
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    for (const std::string& path :
+         {fixture("no_such_file.mp3"), folder, fixture("text.mp3"), fixture("empty.mp3")}) {
+        SCOPED_TRACE(path);
+        ASSERT_NE(openFile(fixture("sine_s16_stereo.wav")), 0);
+        TrackInfo8 info;
+        std::memset(&info, 0x5a, sizeof info);
+        const TrackInfo8 before = info;
+        EXPECT_EQ(openFile(path, &info), 0);
+        EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0);
+        EXPECT_EQ(vbmp3_stop(), 0) << "the earlier track is closed too";
+        EXPECT_EQ(vbmp3_play(), 0);
+    }
+    EXPECT_EQ(vbmp3_open(nullptr, nullptr), 0);
+}
+
+TEST_F(Api, RecordIsFilled) {
+    TrackInfo8 info{};
+    char path[512];
+    std::snprintf(path, sizeof path, "%s", fixture("cbr_id3v2.mp3").c_str());
+    const std::string before = path;
+    ASSERT_NE(vbmp3_open(path, &info), 0);
+    EXPECT_EQ(std::string(path), before) << "the path is only read";
+    EXPECT_STREQ(info.Title, "Grüße ♪");
+    EXPECT_STREQ(info.Text2, "Künstler");
+    EXPECT_EQ(info.Value1, 44100);
+    EXPECT_EQ(info.Value2, 2);
+    EXPECT_EQ(info.Value3, 128);
+    EXPECT_EQ(info.Length, 2);
+}
+
+TEST_F(Api, VolumeIsClampedAndOutlivesTracks) {
+    vbmp3_setVolume(-5, 130);
+    int32_t left = -1, right = -1;
+    vbmp3_getVolume(&left, &right);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(right, 100);
+    vbmp3_setVolume(37, 37);
+    ASSERT_NE(openFile(fixture("sine_s16_stereo.wav")), 0);
+    vbmp3_close();
+    ASSERT_NE(openFile(fixture("mono_u8.wav")), 0);
+    vbmp3_getVolume(&left, &right);
+    EXPECT_EQ(left, 37);
+    EXPECT_EQ(right, 37);
+    vbmp3_setVolume(100, 100);
+}
+
+TEST_F(Api, WhatIsHeardIsTheFileSampleForSample) {
+    struct Case {
+        int32_t volume;
+        double gain;
+    } cases[] = {{100, 1.0}, {50, 0.125}};
+    const std::string path = fixture("extensible.wav"); // 1 s, 16-bit stereo
+    const std::vector<int16_t> file = reference(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volume);
+        DiskAudio disk(DiskAudio::realTime);
+        ASSERT_NE(vbmp3_init(), 0);
+        vbmp3_setVolume(c.volume, c.volume);
+        ASSERT_NE(openFile(path), 0);
+        ASSERT_NE(vbmp3_play(), 0);
+        ASSERT_TRUE(waitFor(ended));
+        vbmp3_close();
+        vbmp3_free();
+        vbmp3_setVolume(100, 100);
+
+        const std::vector<int16_t> heard = fromFirstSound(disk.samples(), 2);
+        const std::vector<int16_t> expected = fromFirstSound(file, 2);
+        ASSERT_GE(heard.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            if (c.gain == 1.0) {
+                ASSERT_EQ(heard[i], expected[i]) << i;
+            } else {
+                ASSERT_NEAR(heard[i], expected[i] * c.gain, 0.5) << i;
+            }
+        }
+        EXPECT_TRUE(std::all_of(heard.begin() + expected.size(), heard.end(),
+                                [](int16_t s) { return s == 0; }));
+    }
+}
+
+TEST_F(Api, SpectrumOfASineOnABin) {
+    useDummyAudio();
+    ASSERT_NE(vbmp3_init(), 0);
+    vbmp3_setFftWindow(3);
+    ASSERT_NE(openFile(fixture("bin32_s16_stereo.wav")), 0);
+    ASSERT_NE(vbmp3_play(), 0);
+    int32_t a[256], b[256];
+    // Amplitude 0.5 is -6 dB: 94.
+    ASSERT_TRUE(waitFor([&] {
+        vbmp3_getSpectrum(a, b);
+        return a[32] >= 93;
+    }));
+    EXPECT_LE(a[32], 95);
+    EXPECT_NEAR(b[32], 94, 1);
+    EXPECT_LT(a[100], 40);
+}
+
+TEST_F(Api, TracksEndByThemselves) {
+    for (const char* name : {"mono_u8.wav", "data_overclaim.wav", "truncated.mp3", "sine.mp1"}) {
+        SCOPED_TRACE(name);
+        DiskAudio disk(1);
+        ASSERT_NE(vbmp3_init(), 0);
+        ASSERT_NE(openFile(fixture(name)), 0);
+        ASSERT_NE(vbmp3_play(), 0);
+        int32_t pos = 0;
+        EXPECT_EQ(state(&pos), 1);
+        ASSERT_TRUE(waitFor(ended));
+        // A new play starts over.
+        ASSERT_NE(vbmp3_play(), 0);
+        EXPECT_EQ(state(&pos), 1);
+        EXPECT_EQ(pos, 0);
+        vbmp3_close();
+        EXPECT_EQ(state(&pos), 0);
+        vbmp3_free();
+    }
+}
+
+TEST_F(Api, AFileCutAwayWhilePlayingEndsPlayback) {
+    const std::string copy =
+        testing::TempDir() + "vbmp3-vanish-" + std::to_string(getpid()) + ".wav";
+    std::filesystem::copy_file(fixture("beat.wav"), copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    DiskAudio disk(2);
+    ASSERT_NE(vbmp3_init(), 0);
+    ASSERT_NE(openFile(copy), 0);
+    ASSERT_NE(vbmp3_play(), 0);
+    ASSERT_NE(vbmp3_pause(), 0);
+    std::filesystem::resize_file(copy, 0);
+    std::filesystem::remove(copy);
+    ASSERT_NE(vbmp3_restart(), 0);
+    ASSERT_TRUE(waitFor(ended));
+    vbmp3_free();
+    const std::vector<int16_t> heard = fromFirstSound(disk.samples(), 2);
+    EXPECT_LT(heard.size(), reference(fixture("beat.wav")).size()) << "stopped short";
+}
