@@ -14,7 +14,7 @@ static_assert(sizeof(off_t) == 8, "mpg123 must be used with 64-bit offsets");
 
 namespace {
 
-// Junk at the end of a file is common; a run longer than this ends the stream.
+// Junk at the end of a file is common; a run of reads giving nothing ends the stream.
 constexpr int kMaxEmptyReads = 32;
 
 mpg123_ssize_t readRange(void* handle, void* buffer, size_t bytes) {
@@ -51,6 +51,7 @@ std::unique_ptr<Source> MpegSource::open(ByteRange range, const MpegLayout& layo
     std::unique_ptr<MpegSource> src(new MpegSource);
     src->range_ = std::make_unique<ByteRange>(std::move(range));
     int err = MPG123_OK;
+    // No mpg123_init: it has been a no-op since 1.27.
     src->mh_ = mpg123_new(nullptr, &err);
     mpg123_handle* mh = src->mh_;
     if (!mh)

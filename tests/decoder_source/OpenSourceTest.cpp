@@ -170,6 +170,17 @@ TEST(OpenSource, StreamCutShortPlaysWhatItHas) {
     EXPECT_EQ(int64_t(decoded), src->meta().frames);
 }
 
+TEST(OpenSource, DamageInsideAStreamEndsItThere) {
+    // With stitched streams refused, mpg123 takes what follows the damage for another stream.
+    auto src = openFixture("damaged.mp3");
+    ASSERT_TRUE(src);
+    const size_t decoded = readAll(*src).size() / 2;
+    EXPECT_GT(decoded, 30000u);
+    EXPECT_LE(int64_t(decoded), src->meta().frames);
+    float block[64];
+    EXPECT_EQ(src->read(block, 32), 0u);
+}
+
 TEST(OpenSource, FileThatVanishesWhilePlayingEnds) {
     for (const char* name : {"sine_s16_stereo.wav", "cbr_plain.mp3"}) {
         SCOPED_TRACE(name);
