@@ -112,8 +112,9 @@ std::unique_ptr<Source> MpegSource::open(ByteRange range, const MpegLayout& layo
     const int64_t audioBytes =
         streamBytes - (v1 ? 128 : 0) - (header.present ? layout.first.frameBytes : 0);
     const double seconds = double(mpegFrames) * layout.first.samplesPerFrame / double(rate);
-    meta.bitrateKbps =
-        int32_t(std::lround(double(std::max<int64_t>(audioBytes, 0)) * 8.0 / seconds / 1000.0));
+    const double kbps = double(std::max<int64_t>(audioBytes, 0)) * 8.0 / seconds / 1000.0;
+    // Junk after a few frames can make the figure absurd; keep it within what the field holds.
+    meta.bitrateKbps = int32_t(std::lround(std::min(kbps, 1e6)));
     return src;
 }
 
