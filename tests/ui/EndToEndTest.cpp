@@ -1,0 +1,101 @@
+// The real program and library: a file named on the command line plays to its end through
+// SDL's disk driver, and ending the program (SIGTERM, as at log-out) saves the setting.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <vector>
+
+namespace {
+
+// From the first sound on, whole stereo frames: the device may start on silence.
+std::vector<int16_t> fromFirstSound(const std::vector<int16_t>& samples) {
+    const auto first =
+        std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
+    return {samples.begin() + ((first - samples.begin()) & ~std::ptrdiff_t(1)), samples.end()};
+}
+
+std::vector<int16_t> reference(const QString& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<int16_t> samples(static_cast<size_t>(info.frames * info.channels));
+    sf_read_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+    return fromFirstSound(samples);
+}
+
+std::vector<int16_t> heardIn(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<int16_t> samples(static_cast<size_t>(bytes.size()) / 2);
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    return fromFirstSound(samples);
+}
+
+TEST(EndToEnd, CommandLineFilePlaysToTheEndAndQuittingSavesTheFolder) {
+    const QString track = QStringLiteral(ZEMPLAY_FIXTURE_DIR "/extensible.wav");
+    const std::vector<int16_t> expected = reference(track);
+    ASSERT_FALSE(expected.empty());
+
+    QTemporaryDir work;
+    const QString output = work.filePath("heard.raw");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SDL_AUDIODRIVER", "disk");
+    env.insert("SDL_DISKAUDIOFILE", output);
+    env.remove("SDL_DISKAUDIODELAY"); // real time, so nothing is padded in under load
+    env.insert("XDG_CONFIG_HOME", work.filePath("config"));
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(ZEMPLAY_PROGRAM), {track});
+    ASSERT_TRUE(program.waitForStarted());
+
+    // The track is 1 s; the limit only keeps a broken build from hanging.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (heardIn(output).size() < expected.size() && std::chrono::steady_clock::now() < limit &&
+           program.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_EQ(program.state(), QProcess::Running);
+    QThread::msleep(300); // whatever follows the track
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+
+    const std::vector<int16_t> heard = heardIn(output);
+    ASSERT_GE(heard.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(heard[i], expected[i]) << "sample " << i;
+    EXPECT_TRUE(std::all_of(heard.begin() + std::ptrdiff_t(expected.size()), heard.end(),
+                            [](int16_t s) { return s == 0; }));
+
+    // No setting before: the program's own folder was made current, and is saved.
+    const QSettings saved(work.filePath("config/zemplay/zemplay.conf"), QSettings::IniFormat);
+    EXPECT_EQ(QDir(saved.value("Setting/Directory").toString()).canonicalPath(),
+              QFileInfo(QStringLiteral(ZEMPLAY_PROGRAM)).canonicalPath());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
