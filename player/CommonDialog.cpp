@@ -7,8 +7,8 @@
 
 bool CommonDialog::ShowOpen(QWidget* parent) {
     QFileDialog dialog(parent);
-    // Qt's own dialog, so that the patterns match case-insensitively (SONG.MP3) on every
-    // platform; a native dialog decides that for itself.
+    // Qt's own dialog with case-insensitive matching, so SONG.MP3 is offered on every
+    // platform; a native dialog would decide that for itself.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

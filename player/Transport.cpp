@@ -54,7 +54,9 @@ void frmMain::hscSeek_Change() {
 }
 
 void frmMain::hscVolume_Scroll() {
-    int volume = hscVolume->value();
+    // With tracking off, value() lags behind the thumb until release; the volume follows the
+    // thumb while it is dragged.
+    int volume = hscVolume->sliderPosition();
     decoder_.setVolume(volume, volume);
 }
 

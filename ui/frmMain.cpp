@@ -1,5 +1,6 @@
 #include "frmMain.h"
 #include "OvalShape.h"
+#include "ScrollBar.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -26,7 +27,7 @@ void frmMain::createControls() {
 
     // Tracking off: valueChanged fires on release (the Change event), sliderMoved while the
     // thumb is dragged (the Scroll event).
-    hscVolume = new QScrollBar(Qt::Horizontal, central);
+    hscVolume = new ScrollBar(central);
     hscVolume->setTracking(false);
     hscVolume->setRange(0, 100);
     hscVolume->setSingleStep(1);
@@ -36,7 +37,7 @@ void frmMain::createControls() {
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
 
-    hscSeek = new QScrollBar(Qt::Horizontal, central);
+    hscSeek = new ScrollBar(central);
     hscSeek->setTracking(false);
     hscSeek->setEnabled(false);
     hscSeek->setRange(0, 32767);

@@ -1,0 +1,125 @@
+#include "CommonDialog.h"
+#include "DialogFilter.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(OpenDialog, BarSeparatedFilterBecomesQtNameFilters) {
+    struct Case {
+        QString filter;
+        QStringList expected;
+    } table[] = {
+        {"All supported types|*.mp1;*.mp2;*.mp3;*.rmp;*.wav|",
+         {"All supported types (*.mp1 *.mp2 *.mp3 *.rmp *.wav)"}},
+        {"Audio|*.mp3|Any|*.*", {"Audio (*.mp3)", "Any (*.*)"}},
+        {"Broken|", {}},
+        {"", {}},
+        {"Odd|*.a;;*.b|Dangling", {"Odd (*.a *.b)"}},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.filter.toStdString());
+        EXPECT_EQ(toQtNameFilters(c.filter), c.expected);
+    }
+}
+
+// Runs `inside` on the dialog once it is up, then lets `ShowOpen` return.
+bool runDialog(CommonDialog& dialog, std::function<void(QFileDialog*)> inside) {
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            inside(shown);
+            if (shown->isVisible()) {
+                ADD_FAILURE() << "the dialog did not close";
+                shown->reject();
+            }
+        }
+    });
+    poll.start();
+    return dialog.ShowOpen(nullptr);
+}
+
+QSet<QString> listedNames(QFileDialog* dialog) {
+    auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    QSet<QString> names;
+    if (!view)
+        return names;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row)
+        names << view->model()->index(row, 0, root).data().toString();
+    return names;
+}
+
+struct CurrentFolder {
+    QString saved = QDir::currentPath();
+    ~CurrentFolder() { QDir::setCurrent(saved); }
+};
+
+TEST(OpenDialog, MatchesCaseInsensitivelyStartsInCurrentFolderAndMakesTheChoiceCurrent) {
+    CurrentFolder restore;
+    QTemporaryDir music;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(music.isValid() && elsewhere.isValid());
+    for (const char* name : {"SONG.MP3", "b.Wav", "c.mp2", "notes.txt", "d.rmp"}) {
+        QFile file(music.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir::setCurrent(music.path()));
+
+    CommonDialog dialog;
+    dialog.Filter = "All supported types|*.mp1;*.mp2;*.mp3;*.rmp;*.wav|";
+    const QSet<QString> expected{"SONG.MP3", "b.Wav", "c.mp2", "d.rmp"};
+    QSet<QString> listed;
+    QString startedIn;
+    bool accepted = runDialog(dialog, [&](QFileDialog* shown) {
+        startedIn = shown->directory().absolutePath();
+        EXPECT_EQ(shown->nameFilters(),
+                  QStringList{"All supported types (*.mp1 *.mp2 *.mp3 *.rmp *.wav)"});
+        for (int i = 0; i < 250 && listedNames(shown) != expected; ++i)
+            QTest::qWait(20);
+        listed = listedNames(shown);
+        shown->selectFile(QStringLiteral("SONG.MP3"));
+        static_cast<QDialog*>(shown)->accept(); // QFileDialog::accept, protected there
+    });
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(startedIn, QDir(music.path()).absolutePath());
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(QFileInfo(dialog.FileName).canonicalFilePath(),
+              QFileInfo(music.filePath("SONG.MP3")).canonicalFilePath());
+
+    // With a name kept, the dialog offers it in its folder, wherever the process now is; a
+    // cancel is a failure and keeps the name.
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    const QString kept = dialog.FileName;
+    QStringList offered;
+    accepted = runDialog(dialog, [&](QFileDialog* shown) {
+        startedIn = shown->directory().absolutePath();
+        offered = shown->selectedFiles();
+        shown->reject();
+    });
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(startedIn, QFileInfo(kept).absolutePath());
+    EXPECT_EQ(offered, QStringList{kept});
+    EXPECT_EQ(dialog.FileName, kept);
+    EXPECT_EQ(QDir::current().canonicalPath(), QDir(elsewhere.path()).canonicalPath());
+
+    // Accepting makes the chosen file's folder current.
+    accepted =
+        runDialog(dialog, [](QFileDialog* shown) { static_cast<QDialog*>(shown)->accept(); });
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(QDir::current().canonicalPath(), QDir(music.path()).canonicalPath());
+}
+
+} // namespace
