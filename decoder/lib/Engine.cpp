@@ -32,8 +32,12 @@ bool Engine::init() {
 
 void Engine::free() {
     close();
-    if (audioReady_)
+    if (audioReady_) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // Nobody else uses SDL: release all of it, hints too, before the library may be unloaded.
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+            SDL_Quit();
+    }
     audioReady_ = false;
 }
 
@@ -222,8 +226,8 @@ void Engine::decodeLoop() {
     std::unique_lock lock(mutex_);
     while (!quit_) {
         if (output_.ring().writable() / channels < chunkFrames) {
-            // Full: the device drains about a chunk in this time.
-            wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return quit_; });
+            // Full: half a second is buffered, so waking seldom is safe; stop wakes it at once.
+            wake_.wait_for(lock, std::chrono::milliseconds(40), [this] { return quit_; });
             continue;
         }
         lock.unlock();

@@ -14,11 +14,4 @@ float volumeGain(int32_t volume) {
     return static_cast<float>(v * v * v);
 }
 
-int16_t toPcm16(float sample, float gain) {
-    const float scaled = std::nearbyint(sample * gain * 32768.0f);
-    if (std::isnan(scaled))
-        return 0;
-    return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
-}
-
 } // namespace vbmp3
