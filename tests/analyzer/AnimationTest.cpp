@@ -5,7 +5,6 @@
 #include "frmMain.h"
 
 #include <QAction>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -43,8 +42,16 @@ struct Analyzer {
         w.Mn_vak_Click();
     }
 
-    // Runs action from the event processing of a running loop, after the given time.
-    void during(int ms, std::function<void()> action) { QTimer::singleShot(ms, &w, action); }
+    // Runs action from the event processing that follows the loop's nth frame.
+    void atFrame(int n, std::function<void()> action) {
+        const auto previous = fake.beforeCall;
+        fake.beforeCall = [this, n, action, previous](const FakeDecoder::Call& call) {
+            if (previous)
+                previous(call);
+            if (call.name == "getSpectrum" && frames() == n)
+                QTimer::singleShot(0, &w, action);
+        };
+    }
 
     int frames() const { return fake.count("getSpectrum"); }
 
@@ -71,23 +78,27 @@ TEST(Animation, ToggleWidensAndAnimatesOnlyWhenPlaying) {
         SCOPED_TRACE(row.state);
         Analyzer a;
         a.fake.state = row.state;
-        if (row.state == 1) {
+        int wideWidth = 0;
+        bool checked = false;
+        const auto lookThenSwitchOff = [&] {
+            wideWidth = a.w.width();
+            checked = a.w.Mn_vak->isChecked();
+            a.w.Mn_vak_Click();
+        };
+        if (row.animates) {
             a.w.Timer1->start();
-            a.during(100, [&] { a.w.Mn_vak_Click(); });
+            a.atFrame(5, lookThenSwitchOff);
         }
         a.w.Mn_vak_Click();
-        if (!row.animates)
-            EXPECT_EQ(a.frames(), 0);
-        else
-            EXPECT_GT(a.frames(), 1);
-        EXPECT_TRUE(row.animates || a.w.Mn_vak->isChecked());
+        EXPECT_EQ(a.frames() > 1, row.animates);
         if (!row.animates) {
+            EXPECT_EQ(a.frames(), 0);
             Analyzer::settle();
-            EXPECT_EQ(a.w.width(), 216);
-            EXPECT_EQ(a.w.st.bAnalyzer, -1);
-            a.w.Mn_vak_Click();
+            lookThenSwitchOff();
         }
         Analyzer::settle();
+        EXPECT_EQ(wideWidth, 216);
+        EXPECT_TRUE(checked);
         EXPECT_EQ(a.w.width(), 176);
         EXPECT_EQ(a.w.st.bAnalyzer, 0);
         EXPECT_FALSE(a.w.Mn_vak->isChecked());
@@ -133,13 +144,13 @@ TEST(Animation, EventsHandledInTheLoopEndItWithTheDancerDrawn) {
         Analyzer a;
         a.switchOnStopped();
         int framesAtAction = -1;
-        a.during(150, [&] {
+        a.atFrame(4, [&] {
             row.action(a);
             framesAtAction = a.frames();
         });
         a.w.cmdPlay_Click();
-        EXPECT_EQ(a.frames(), framesAtAction);
-        EXPECT_GT(a.frames(), 2);
+        EXPECT_EQ(a.frames(), 4);
+        EXPECT_EQ(framesAtAction, 4);
         EXPECT_GE(a.w.st.iDancerFrame, 6); // a steady top pose alternates 7 and 6
         EXPECT_GE(a.w.st.iDancerY, 20);
         EXPECT_LE(a.w.st.iDancerY, 21);
@@ -154,12 +165,12 @@ TEST(Animation, OpeningTracksWhileRunningKeepsOneLoop) {
     std::vector<int> framesAfterOpen;
     for (int i = 1; i <= 3; ++i) {
         a.dialog->answers.push_back(QStringLiteral("/music/%1.mp3").arg(i));
-        a.during(60 * i, [&] {
+        a.atFrame(3 * i, [&] {
             a.w.cmdOpen_Click(); // plays the new track, which calls the loop again
             framesAfterOpen.push_back(a.frames());
         });
     }
-    a.during(300, [&] { a.w.cmdStop_Click(); });
+    a.atFrame(12, [&] { a.w.cmdStop_Click(); });
     a.w.cmdPlay_Click();
 
     // Each open returned while the one loop went on drawing.
@@ -175,7 +186,7 @@ TEST(Animation, CallWhileRunningRestartsTheRun) {
     Analyzer a;
     a.switchOnStopped();
     int framesAtCall = -1;
-    a.during(100, [&] {
+    a.atFrame(3, [&] {
         // A failed play: the timer goes off, yet the restarted run still draws one frame.
         a.w.cmdStop_Click();
         a.fake.result("play", 0);
