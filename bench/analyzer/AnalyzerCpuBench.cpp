@@ -1,9 +1,12 @@
-// Usage: analyzer_cpu_bench [seconds per run, default 3]
-// Runs the window offscreen over a fake decoder that reports playing, once with the analyzer
-// off (only the position timer ticks) and once with the dancer running, and prints the
-// process CPU time against wall time for each.
+// Usage: analyzer_cpu_bench [seconds per run, default 3] [audio file]
+// Runs the window (offscreen unless QT_QPA_PLATFORM says otherwise) while playing, once with
+// the analyzer off and once with the dancer running, and prints the process CPU time against
+// wall time for each. Without a file, a fake decoder reports playing and returns a varying
+// spectrum; with one, the real library plays it on repeat (SDL_AUDIODRIVER=dummy plays it in
+// real time without a device).
 
 #include "FakeDecoder.h"
+#include "LibraryDecoder.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <random>
 
 namespace {
@@ -30,8 +34,8 @@ double cpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-template <typename Run> Figures measure(FakeDecoder& fake, Run run) {
-    const int framesBefore = fake.count("getSpectrum");
+Figures measure(const int& frameCount, const std::function<void()>& run) {
+    const int framesBefore = frameCount;
     QElapsedTimer wall;
     wall.start();
     const double cpu = cpuSeconds();
@@ -39,7 +43,7 @@ template <typename Run> Figures measure(FakeDecoder& fake, Run run) {
     Figures f;
     f.wall = double(wall.nsecsElapsed()) / 1e9;
     f.cpu = cpuSeconds() - cpu;
-    f.frames = fake.count("getSpectrum") - framesBefore;
+    f.frames = frameCount - framesBefore;
     return f;
 }
 
@@ -49,6 +53,33 @@ void print(const char* name, const Figures& f) {
                 name, f.wall, f.cpu, 100.0 * f.cpu / f.wall, f.frames, f.frames / f.wall);
 }
 
+// The real library, counting the dancer's frames.
+class CountingLibrary : public LibraryDecoder {
+  public:
+    int frames = 0;
+
+    void getSpectrum(int32_t* specA, int32_t* specB) override {
+        ++frames;
+        LibraryDecoder::getSpectrum(specA, specB);
+    }
+};
+
+// A beat every 8 frames and random cymbals, so the dancer jumps, poses and shakes.
+void scriptBeat(FakeDecoder& fake, int& frames) {
+    fake.beforeCall = [&fake, &frames,
+                       noise = std::mt19937(1)](const FakeDecoder::Call& call) mutable {
+        if (call.name != "getSpectrum")
+            return;
+        fake.calls.clear();
+        ++frames;
+        for (int32_t& bin : fake.specA)
+            bin = int32_t(noise() % 120);
+        fake.specA[0] = frames % 8 == 0 ? 260 : 40;
+        fake.specA[40] = frames % 8 == 0 ? 900 : 10;
+        fake.specA[152] = int32_t(noise() % 160);
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -56,39 +87,61 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const char* file = argc > 2 ? argv[2] : nullptr;
 
     FakeDecoder fake;
-    std::mt19937 noise(1);
-    // A beat every 8 frames and random cymbals, so the dancer jumps, poses and shakes.
-    fake.beforeCall = [&](const FakeDecoder::Call& call) {
-        if (call.name != "getSpectrum")
-            return;
-        const int frame = fake.count("getSpectrum");
-        for (int i = 0; i < 256; ++i)
-            fake.specA[i] = int32_t(noise() % 120);
-        fake.specA[0] = frame % 8 == 0 ? 260 : 40;
-        fake.specA[40] = frame % 8 == 0 ? 900 : 10;
-        fake.specA[152] = int32_t(noise() % 160);
-    };
-    fake.calls.reserve(size_t(seconds) * 200);
+    CountingLibrary library;
+    int fakeFrames = 0;
+    const int* frames = &fakeFrames;
+    Decoder* decoder = &fake;
+    if (file) {
+        decoder = &library;
+        frames = &library.frames;
+        if (library.init() == 0) {
+            std::fprintf(stderr, "the decoder library cannot start\n");
+            return 1;
+        }
+        library.setFftWindow(3);
+    } else {
+        scriptBeat(fake, fakeFrames);
+    }
 
-    frmMain w(fake);
+    frmMain w(*decoder);
     w.show();
-    fake.state = 1;
-    w.Timer1->start();
+    if (file) {
+        w.Mn_rep_Click();
+        w.st.sFileName = QString::fromLocal8Bit(file);
+        w.OpenTrack(false);
+        if (w.st.bOpened == 0 || !w.Timer1->isActive()) {
+            std::fprintf(stderr, "cannot play %s\n", file);
+            return 1;
+        }
+    } else {
+        fake.state = 1;
+        w.Timer1->start();
+    }
 
-    const Figures off = measure(fake, [&] {
+    const Figures off = measure(*frames, [&] {
         QEventLoop idle;
         QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
         idle.exec();
     });
-
-    const Figures on = measure(fake, [&] {
+    // A repeat leaves up to a second of state 0 between the end and the replay.
+    QElapsedTimer waited;
+    waited.start();
+    for (int32_t pos = 0; decoder->getState(&pos) != 1 && waited.elapsed() < 3000;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const Figures on = measure(*frames, [&] {
         QTimer::singleShot(seconds * 1000, &w, [&] { w.Mn_vak_Click(); });
         w.Mn_vak_Click(); // returns when the analyzer is switched off again
     });
 
+    std::printf("%s\n", file ? file : "fake decoder");
     print("analyzer off", off);
     print("analyzer on", on);
+    if (file) {
+        library.close();
+        library.free();
+    }
     return 0;
 }
