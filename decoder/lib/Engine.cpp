@@ -21,12 +21,18 @@ Engine::~Engine() {
 }
 
 bool Engine::init() {
-    if (audioReady_)
-        return true;
+    initialized_ = true;
     // Ctrl+C must still end the host program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "zemplay");
-    audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    startAudio();
+    // A machine without sound output can still open files; play reports the missing output.
+    return true;
+}
+
+bool Engine::startAudio() {
+    if (!audioReady_)
+        audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     return audioReady_;
 }
 
@@ -39,6 +45,7 @@ void Engine::free() {
             SDL_Quit();
     }
     audioReady_ = false;
+    initialized_ = false;
 }
 
 bool Engine::open(const char* path, TrackInfo8* info) {
@@ -71,7 +78,7 @@ void Engine::close() {
 }
 
 bool Engine::play() {
-    if (!source_ || !audioReady_)
+    if (!source_ || !initialized_ || !startAudio())
         return false;
     halt();
     if (!output_.open(meta_.rate, meta_.channels))

@@ -43,6 +43,7 @@ class Engine {
     void setFftWindow(int32_t kind) { spectrum_.setWindow(kind); }
 
   private:
+    bool startAudio();
     void halt();
     void finishIfEnded();
     void prefill();
@@ -51,6 +52,7 @@ class Engine {
     void stopDecoding();
     void decodeLoop();
 
+    bool initialized_ = false;
     bool audioReady_ = false;
     std::unique_ptr<Source> source_;
     TrackMeta meta_;

@@ -94,6 +94,16 @@ TEST_F(Api, AnyOrderOfCallsIsSafe) {
     EXPECT_NE(vbmp3_init(), 0) << "again after free";
 }
 
+TEST_F(Api, MissingSoundOutputFailsPlayNotInit) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    EXPECT_NE(vbmp3_init(), 0);
+    ASSERT_NE(openFile(fixture("beat.wav")), 0);
+    EXPECT_EQ(vbmp3_play(), 0);
+    EXPECT_EQ(state(), 0);
+    vbmp3_free();
+    useDummyAudio();
+}
+
 TEST_F(Api, StateTransitions) {
     useDummyAudio();
     ASSERT_NE(vbmp3_init(), 0);
