@@ -1,3 +1,4 @@
+// One main for the Qt window tests: an application object, offscreen unless told otherwise.
 #include <QApplication>
 #include <gtest/gtest.h>
 
