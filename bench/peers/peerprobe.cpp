@@ -201,10 +201,17 @@ void endGroup(pid_t pgrp) {
     waitpid(pgrp, nullptr, 0);
 }
 
-int runShell(const std::string& cmd, unsigned long wid, pid_t pid) {
+// Runs cmd in the background after delayMs, so the measuring loop never waits for it.
+pid_t runShell(const std::string& cmd, unsigned long wid, pid_t pid, int delayMs = 0) {
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    if (delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     setenv("WID", std::to_string(wid).c_str(), 1);
     setenv("PID", std::to_string(pid).c_str(), 1);
-    return std::system(("(" + cmd + ") >/dev/null 2>&1").c_str());
+    execl("/bin/sh", "sh", "-c", ("(" + cmd + ") >/dev/null 2>&1").c_str(), nullptr);
+    _exit(127);
 }
 
 // Reads what the monitor has and says whether any of it was audible.
@@ -277,6 +284,7 @@ int main(int argc, char** argv) {
     std::optional<double> cpuStart, paCpuStart;
     std::optional<Clock::time_point> cpuWindowStart;
     double peakRss = 0;
+    std::vector<pid_t> helpers;
     auto lastRssLook = start;
     bool exited = false;
 
@@ -290,7 +298,9 @@ int main(int argc, char** argv) {
 
     for (;;) {
         const double now = msSince(start);
-        const bool soundPhaseDone = seeking ? seekMs.has_value() : soundMs.has_value();
+        // A fixed CPU start means no sound is expected (a null output).
+        const bool soundPhaseDone =
+            seeking ? seekMs.has_value() : (soundMs.has_value() || opt->cpuFrom >= 0);
         const bool windowDone = !opt->wantWindow || windowMs.has_value();
         const bool cpuDone =
             opt->playSeconds <= 0 ||
@@ -320,17 +330,18 @@ int main(int argc, char** argv) {
             }
         }
         if (!afterWindowDone && windowMs) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            runShell(opt->afterWindow, wid, player);
+            helpers.push_back(runShell(opt->afterWindow, wid, player, 300));
             afterWindowDone = true;
         }
         if (seeking && !seekSent && msSince(start) >= opt->seekAfter * 1000 &&
             (windowMs || !opt->wantWindow)) {
             seekSent = Clock::now();
-            runShell(opt->seekCommand, wid, player);
+            helpers.push_back(runShell(opt->seekCommand, wid, player));
         }
         if (!cpuWindowStart && opt->playSeconds > 0) {
-            const bool fromSound = opt->cpuFrom < 0 && soundMs && afterWindowDone;
+            // With an action after the window, count only once it has surely taken effect.
+            const bool settled = opt->afterWindow.empty() || (windowMs && now > *windowMs + 1000);
+            const bool fromSound = opt->cpuFrom < 0 && soundMs && settled;
             const bool fromClock = opt->cpuFrom >= 0 && now >= opt->cpuFrom * 1000;
             if (fromSound || fromClock)
                 startCpuWindow();
@@ -359,6 +370,8 @@ int main(int argc, char** argv) {
         endGroup(player);
     }
     endGroup(recorder);
+    for (pid_t h : helpers)
+        waitpid(h, nullptr, 0);
     close(audioFd);
     if (dpy)
         XCloseDisplay(dpy);
