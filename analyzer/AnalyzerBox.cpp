@@ -39,7 +39,9 @@ void AnalyzerBox::copyTile(const QPixmap& sheet, const QPoint& source, const QPo
 }
 
 void AnalyzerBox::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);
+    // A dancer's move dirties only the canvas; the frame is drawn when it is exposed.
+    if (!contentsRect().contains(event->rect()))
+        QFrame::paintEvent(event);
     if (lost_) {
         lost_ = false;
         canvas_.fill(Qt::black);

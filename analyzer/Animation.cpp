@@ -13,8 +13,9 @@
 #include <array>
 
 namespace {
-// At most about 60 frames a second; the fall and decay speeds are per frame.
-constexpr int kFrameMs = 17;
+// About 30 frames a second: the fall and decay speeds are per frame, and the dance reads well at
+// this pace while each wake-up of the event loop costs more than the frame's own arithmetic.
+constexpr int kFrameMs = 33;
 constexpr int kNarrowWidth = 176;
 constexpr int kWideWidth = 216;
 
