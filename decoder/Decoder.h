@@ -7,7 +7,7 @@
 // The program's view of the decoder library: the same fifteen operations, so the window can be
 // driven by the real library or by a scripted fake in tests.
 class Decoder {
-public:
+  public:
     virtual ~Decoder() = default;
 
     virtual int16_t init() = 0;

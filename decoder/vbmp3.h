@@ -18,11 +18,11 @@ extern "C" {
 /* Filled by vbmp3_open: texts UTF-8, NUL-terminated within their 128 bytes. */
 typedef struct TrackInfo8 {
     char Title[128];
-    char Text2[128];  /* artist */
-    int32_t Value1;   /* sample rate, Hz */
-    int32_t Value2;   /* channels */
-    int32_t Value3;   /* average bitrate, kbit/s */
-    int32_t Length;   /* whole seconds */
+    char Text2[128]; /* artist */
+    int32_t Value1;  /* sample rate, Hz */
+    int32_t Value2;  /* channels */
+    int32_t Value3;  /* average bitrate, kbit/s */
+    int32_t Length;  /* whole seconds */
 } TrackInfo8;
 
 #ifdef __cplusplus

@@ -7,7 +7,7 @@ class QWidget;
 // The open dialog behind a seam: the window sets its properties and calls ShowOpen; tests
 // substitute a scripted dialog. FileName survives from one use to the next.
 class CommonDialog {
-public:
+  public:
     virtual ~CommonDialog() = default;
 
     bool CancelError = false;

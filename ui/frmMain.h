@@ -25,7 +25,7 @@ class AnalyzerBox;
 class frmMain : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     explicit frmMain(Decoder& decoder, QWidget* parent = nullptr);
     ~frmMain() override;
 
@@ -81,7 +81,7 @@ public:
 
     Decoder& decoder() { return decoder_; }
 
-private:
+  private:
     void createControls(); // ui/frmMain.cpp
     void createAnalyzer(); // analyzer/Animation.cpp
     void layoutControls(); // ui/Layout.cpp
@@ -96,7 +96,7 @@ private:
     // Shell state (ui/).
     void closeEvent(QCloseEvent* event) override;
 
-public:
+  public:
     // Ends the process at once; empty means std::_Exit. Tests put a recorder here.
     std::function<void(int exitCode)> endProgram;
 };

@@ -20,7 +20,7 @@ struct TrackMeta {
 // A decoded stream: interleaved float samples in [-1, 1], `channels` per frame.
 // Used by one thread at a time.
 class Source {
-public:
+  public:
     virtual ~Source() = default;
     virtual const TrackMeta& meta() const = 0;
     // Up to maxFrames frames into out; 0 only at the end of the stream (or an unrecoverable error).
