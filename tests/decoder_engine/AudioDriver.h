@@ -41,7 +41,8 @@ class DiskAudio {
         std::ifstream in(path_, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
         std::vector<int16_t> out(bytes.size() / 2);
-        std::memcpy(out.data(), bytes.data(), out.size() * 2);
+        if (!out.empty()) // an empty vector's data() may be null
+            std::memcpy(out.data(), bytes.data(), out.size() * 2);
         return out;
     }
 

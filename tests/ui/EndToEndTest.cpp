@@ -14,6 +14,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/prctl.h>
 #include <vector>
 
 namespace {
@@ -42,7 +43,8 @@ std::vector<int16_t> heardIn(const QString& path) {
         return {};
     const QByteArray bytes = file.readAll();
     std::vector<int16_t> samples(static_cast<size_t>(bytes.size()) / 2);
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    if (!samples.empty()) // the device may not have written yet; data() may then be null
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
     return fromFirstSound(samples);
 }
 
@@ -63,6 +65,8 @@ TEST(EndToEnd, CommandLineFilePlaysToTheEndAndQuittingSavesTheFolder) {
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Should this test die, the program must not outlive it holding ctest's output pipe open.
+    program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     program.start(QStringLiteral(ZEMPLAY_PROGRAM), {track});
     ASSERT_TRUE(program.waitForStarted());
 
