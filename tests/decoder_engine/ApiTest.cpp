@@ -44,16 +44,6 @@ std::vector<int16_t> reference(const std::string& path) {
     return samples;
 }
 
-// What was heard from the first sound on; the device may start on silence.
-std::vector<int16_t> fromFirstSound(const std::vector<int16_t>& out, int channels) {
-    size_t start = 0;
-    while (start < out.size() &&
-           std::all_of(out.begin() + start, out.begin() + std::min(out.size(), start + channels),
-                       [](int16_t s) { return s == 0; }))
-        start += channels;
-    return {out.begin() + std::min(start, out.size()), out.end()};
-}
-
 class Api : public testing::Test {
   protected:
     void TearDown() override {

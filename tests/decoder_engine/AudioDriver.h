@@ -65,3 +65,13 @@ inline bool waitFor(const std::function<bool()>& done,
     }
     return true;
 }
+
+// What was heard from the first sound on, in whole frames; the device may start on silence.
+inline std::vector<int16_t> fromFirstSound(const std::vector<int16_t>& out, int channels) {
+    size_t start = 0;
+    while (start < out.size() &&
+           std::all_of(out.begin() + start, out.begin() + std::min(out.size(), start + channels),
+                       [](int16_t s) { return s == 0; }))
+        start += channels;
+    return {out.begin() + std::min(start, out.size()), out.end()};
+}

@@ -76,15 +76,6 @@ bool ended() {
     return vbmp3_getState(&pos) == 0 && pos == 0;
 }
 
-std::vector<int16_t> fromFirstSound(const std::vector<int16_t>& out, int channels) {
-    size_t start = 0;
-    while (start < out.size() &&
-           std::all_of(out.begin() + start, out.begin() + std::min(out.size(), start + channels),
-                       [](int16_t s) { return s == 0; }))
-        start += channels;
-    return {out.begin() + std::min(start, out.size()), out.end()};
-}
-
 struct Case {
     const char* file;
     int channels;
