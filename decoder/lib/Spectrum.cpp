@@ -53,8 +53,13 @@ void Spectrum::setWindow(int32_t kind) {
 void Spectrum::compute(const float* frames, int channels, int32_t* specA, int32_t* specB) {
     if (specA)
         computeChannel(frames, channels, 0, specA);
-    if (specB)
+    if (!specB)
+        return;
+    // Mono fills both from one transform.
+    if (channels > 1 || !specA)
         computeChannel(frames, channels, channels > 1 ? 1 : 0, specB);
+    else
+        std::copy(specA, specA + Bins, specB);
 }
 
 void Spectrum::computeChannel(const float* frames, int channels, int channel, int32_t* out) {
