@@ -81,7 +81,7 @@ bool Engine::play() {
     if (!source_ || !initialized_ || !startAudio())
         return false;
     halt();
-    if (!output_.open(meta_.rate, meta_.channels))
+    if (!output_.prepare(meta_.rate, meta_.channels))
         return false;
     setVolume(volumeLeft_, volumeRight_);
     output_.setPaused(false);
@@ -89,8 +89,11 @@ bool Engine::play() {
         output_.endOfStream();
     output_.restartAt(0);
     prefill();
+    if (!output_.start()) {
+        output_.close();
+        return false;
+    }
     startDecoding();
-    output_.start();
     state_ = Playing;
     return true;
 }

@@ -17,25 +17,15 @@ Output::~Output() {
     close();
 }
 
-bool Output::open(int32_t rate, int32_t channels) {
+bool Output::prepare(int32_t rate, int32_t channels) {
     close();
     if (rate <= 0 || channels <= 0 || channels > 8)
         return false;
-
-    SDL_AudioSpec want{};
-    want.freq = rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = static_cast<Uint8>(channels);
-    // About 20 ms a callback keeps volume and spectrum changes well inside 50 ms.
-    want.samples =
-        static_cast<Uint16>(std::bit_ceil(static_cast<uint32_t>(std::max(rate / 50, 64))));
-    want.samples = std::min<Uint16>(want.samples, 8192);
-    want.callback = &Output::feed;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    // Buffers are sized before the device starts calling back.
+    rate_ = rate;
     channels_ = channels;
-    latency_ = want.samples;
+    // About 20 ms a callback keeps volume and spectrum changes well inside 50 ms.
+    latency_ = static_cast<int32_t>(
+        std::min<uint32_t>(std::bit_ceil(static_cast<uint32_t>(std::max(rate / 50, 64))), 8192));
     ring_.reset(static_cast<size_t>(std::max(rate / 2, 4 * latency_)) * channels);
     scratch_.assign(static_cast<size_t>(latency_) * channels, 0.0f);
     recent_.assign(static_cast<size_t>(recentFrames) * channels, 0.0f);
@@ -45,14 +35,29 @@ bool Output::open(int32_t rate, int32_t channels) {
     heard_.store(0);
     endOfStream_.store(false);
     finished_.store(false);
+    return true;
+}
 
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) {
-        channels_ = 0;
+bool Output::start() {
+    if (channels_ == 0)
         return false;
-    }
+    SDL_AudioSpec want{};
+    want.freq = rate_;
+    want.format = AUDIO_S16SYS;
+    want.channels = static_cast<Uint8>(channels_);
+    want.samples = static_cast<Uint16>(latency_);
+    want.callback = &Output::feed;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0)
+        return false;
+    // The callback has not run yet: a paused device plays silence without asking for data.
     latency_ = std::max<int32_t>(have.samples, 1);
     silence_ = latency_;
+    // Unpaused at once with the buffer already full: silence played first would be heard
+    // before the track, one device buffer late.
+    SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 
@@ -63,11 +68,6 @@ void Output::close() {
     channels_ = 0;
     const std::lock_guard lock(recentMutex_);
     recent_.clear();
-}
-
-void Output::start() {
-    if (device_ != 0)
-        SDL_PauseAudioDevice(device_, 0);
 }
 
 void Output::setPaused(bool paused) {

@@ -25,13 +25,15 @@ class Output {
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    // Opens the device stopped; SDL converts if the device wants another format.
-    bool open(int32_t rate, int32_t channels);
+    // Sizes the buffers for a stream; the device is not opened yet, so the writer can fill
+    // the buffer first.
+    bool prepare(int32_t rate, int32_t channels);
+    // Opens the device and starts it; SDL converts if the device wants another format.
+    bool start();
     void close();
     bool isOpen() const { return device_ != 0; }
     int32_t channels() const { return channels_; }
     int32_t latencyFrames() const { return latency_; }
-    void start();
 
     // While paused the device keeps running on silence, so what it buffered is still heard.
     void setPaused(bool paused);
@@ -56,6 +58,7 @@ class Output {
     void remember(const int16_t* out, size_t frames);
 
     SDL_AudioDeviceID device_ = 0;
+    int32_t rate_ = 0;
     int32_t channels_ = 0;
     int32_t latency_ = 0;
     RingBuffer ring_;
