@@ -1,5 +1,6 @@
 #include "AboutText.h"
 #include "AnalyzerBox.h"
+#include "HeadStart.h"
 #include "Settings.h"
 #include "frmMain.h"
 
@@ -46,7 +47,7 @@ void frmMain::Form_Load(const QString& commandLine) {
         return;
     }
 
-    decoder().setFftWindow(3);
+    decoder().setFftWindow(kStartFftWindow);
 
     int32_t volume = 0;
     decoder().getVolume(&volume, &volume);

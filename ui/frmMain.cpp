@@ -1,4 +1,6 @@
 #include "frmMain.h"
+
+#include "HeadStart.h"
 #include "OvalShape.h"
 #include "ScrollBar.h"
 
@@ -32,7 +34,7 @@ void frmMain::createControls() {
     hscVolume->setRange(0, 100);
     hscVolume->setSingleStep(1);
     hscVolume->setPageStep(10);
-    hscVolume->setValue(100);
+    hscVolume->setValue(kStartVolume);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);

@@ -1,23 +1,52 @@
+#include "HeadStart.h"
+#include "HeadStartDecoder.h"
 #include "LibraryDecoder.h"
-#include "TerminationSignals.h"
-#include "frmMain.h"
 
-#include <QApplication>
-#include <QStringList>
+#include <dlfcn.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using WindowMain = int (*)(int, char**, Decoder*);
+constexpr const char* windowModule = "libzemplay_window.so";
+
+// Beside the executable, then the installed library folder, then the program's run path.
+void* loadWindow() {
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::vector<std::string> candidates;
+    if (!error)
+        candidates.push_back((exe.parent_path() / windowModule).string());
+    candidates.push_back((std::filesystem::path(ZEMPLAY_INSTALLED_LIBDIR) / windowModule).string());
+    candidates.push_back(windowModule);
+    for (const std::string& candidate : candidates) {
+        if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL))
+            return module;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The window toolkit takes longer to load than the library takes to start playing, so a file
+// named on the command line is started first and the window is loaded after.
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("zemplay"));
-    QApplication::setDesktopFileName(QStringLiteral("zemplay"));
+    LibraryDecoder library;
+    HeadStartDecoder decoder(library);
+    startAhead(decoder, commandLineOf(argc, argv));
 
-    LibraryDecoder decoder;
-    frmMain window(decoder);
-    // The command line is one file path: the arguments joined back, quotes and all.
-    window.Form_Load(QApplication::arguments().mid(1).join(QLatin1Char(' ')));
-
-    // Log-out, shut-down and Ctrl+C close the window as its close box does.
-    TerminationSignals termination([&window] { window.close(); });
-
-    window.show();
-    return app.exec();
+    void* module = loadWindow();
+    const auto windowMain =
+        module ? reinterpret_cast<WindowMain>(dlsym(module, "zemplay_window_main")) : nullptr;
+    if (!windowMain) {
+        std::fprintf(stderr, "zemplay: cannot load %s: %s\n", windowModule, dlerror());
+        return EXIT_FAILURE;
+    }
+    return windowMain(argc, argv, &decoder);
 }

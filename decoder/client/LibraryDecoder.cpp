@@ -44,7 +44,9 @@ void LibraryDecoder::load() {
         return;
     tried_ = true;
     for (const std::string& candidate : candidates_) {
-        void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Bound lazily: every function it needs is looked up below, and binding the rest of its
+        // dependencies up front would only delay the first sound.
+        void* handle = dlopen(candidate.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (!handle)
             continue;
         if (bind(handle)) {

@@ -1,0 +1,111 @@
+#include "HeadStart.h"
+#include "HeadStartDecoder.h"
+#include "ShellFixture.h"
+
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+struct Outcome {
+    std::string calls;
+    QString title;
+    bool timer = false;
+};
+
+Outcome startPlain(const QString& line, const std::function<void(FakeDecoder&)>& setUp) {
+    Shell s;
+    setUp(s.fake);
+    s.w->Form_Load(line);
+    return {s.fake.trace(), s.w->txtTitle->text(), s.w->Timer1->isActive()};
+}
+
+// The program's own start: the library called ahead, then the window over what waits.
+Outcome startAheadThenWindow(const QString& line, const std::function<void(FakeDecoder&)>& setUp,
+                             std::string& callsAhead, size_t& leftWaiting) {
+    FakeDecoder library;
+    setUp(library);
+    HeadStartDecoder decoder(library);
+    startAhead(decoder, line.toStdString());
+    callsAhead = library.trace();
+    Shell s(&decoder);
+    s.w->Form_Load(line);
+    leftWaiting = decoder.waiting();
+    return {library.trace(), s.w->txtTitle->text(), s.w->Timer1->isActive()};
+}
+
+TEST(HeadStart, TheLibraryGetsTheWindowsOwnCallsOnceAndTheWindowTheirResults) {
+    const auto none = [](FakeDecoder&) {};
+    const struct {
+        const char* name;
+        QString line;
+        std::function<void(FakeDecoder&)> setUp;
+        const char* ahead;
+    } table[] = {
+        {"plays", QStringLiteral("/music/a b.mp3"),
+         [](FakeDecoder& f) {
+             f.openTitle = "Song";
+             f.openLength = 90;
+         },
+         "init setFftWindow(3) getVolume open(/music/a b.mp3) getState play"},
+        {"open fails", QStringLiteral("/music/bad.mp3"),
+         [](FakeDecoder& f) { f.result("open", 0); },
+         "init setFftWindow(3) getVolume open(/music/bad.mp3)"},
+        {"play fails", QStringLiteral("/music/a.mp3"), [](FakeDecoder& f) { f.result("play", 0); },
+         "init setFftWindow(3) getVolume open(/music/a.mp3) getState play"},
+        // The slider would send this volume back before the file opens.
+        {"other volume", QStringLiteral("/music/a.mp3"), [](FakeDecoder& f) { f.volume = 40; },
+         "init setFftWindow(3) getVolume"},
+        // Read after the saved folder becomes current.
+        {"relative path", QStringLiteral("a.mp3"), none, ""},
+        {"no file", QString(), none, ""},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const Outcome plain = startPlain(row.line, row.setUp);
+        std::string ahead;
+        size_t waiting = 99;
+        const Outcome early = startAheadThenWindow(row.line, row.setUp, ahead, waiting);
+        EXPECT_EQ(ahead, row.ahead);
+        EXPECT_EQ(early.calls, plain.calls);
+        EXPECT_EQ(waiting, 0u);
+        EXPECT_EQ(early.title, plain.title);
+        EXPECT_EQ(early.timer, plain.timer);
+    }
+}
+
+TEST(HeadStart, NotUtf8CommandLineIsLeftToTheWindow) {
+    FakeDecoder library;
+    HeadStartDecoder decoder(library);
+    for (const std::string line : {"/m/\xff.mp3", "/m/\xc0\xaf.mp3", "/m/\xed\xa0\x80.mp3",
+                                   "/m/\xe2\x82.mp3", "/m/\xf4\x90\x80\x80.mp3"}) {
+        startAhead(decoder, line);
+        EXPECT_EQ(library.trace(), "") << line;
+    }
+    startAhead(decoder, "/m/\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5.mp3");
+    EXPECT_EQ(library.count("open"), 1);
+}
+
+TEST(HeadStart, ADifferentCallUndoesWhatWaitsLatestFirst) {
+    FakeDecoder library;
+    HeadStartDecoder decoder(library);
+    startAhead(decoder, "/music/a.mp3");
+    library.clear();
+    Shell s(&decoder);
+    s.w->Form_Load(QStringLiteral("/music/b.mp3"));
+    EXPECT_EQ(library.trace(), "stop close open(/music/b.mp3) getState play");
+    EXPECT_EQ(library.state, 1);
+    EXPECT_EQ(decoder.waiting(), 0u);
+
+    FakeDecoder other;
+    HeadStartDecoder early(other);
+    startAhead(early, "/music/a.mp3");
+    other.clear();
+    early.getVersion();
+    EXPECT_EQ(other.trace(), "stop close setFftWindow(3) free getVersion");
+}
+
+} // namespace
