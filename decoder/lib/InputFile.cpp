@@ -48,9 +48,29 @@ size_t InputFile::readAt(int64_t offset, void* buffer, size_t bytes) const {
 size_t ByteRange::read(void* buffer, size_t bytes) {
     const int64_t left = std::max<int64_t>(0, size() - pos);
     const size_t want = size_t(std::min<int64_t>(left, int64_t(bytes)));
-    const size_t got = want ? file->readAt(begin + pos, buffer, want) : 0;
-    pos += int64_t(got);
-    return got;
+    auto* out = static_cast<unsigned char*>(buffer);
+    if (want >= readAhead) {
+        const size_t got = file->readAt(begin + pos, out, want);
+        pos += int64_t(got);
+        return got;
+    }
+    size_t done = 0;
+    while (done < want) {
+        const int64_t at = pos + int64_t(done);
+        if (at < aheadAt || at >= aheadAt + int64_t(ahead.size())) {
+            ahead.resize(size_t(std::min<int64_t>(int64_t(readAhead), size() - at)));
+            ahead.resize(file->readAt(begin + at, ahead.data(), ahead.size()));
+            aheadAt = at;
+            if (ahead.empty())
+                break; // the file is shorter now than when it was opened
+        }
+        const size_t from = size_t(at - aheadAt);
+        const size_t n = std::min(want - done, ahead.size() - from);
+        std::copy_n(ahead.begin() + std::ptrdiff_t(from), n, out + done);
+        done += n;
+    }
+    pos += int64_t(done);
+    return done;
 }
 
 int64_t ByteRange::seek(int64_t offset, int whence) {
@@ -64,6 +84,9 @@ int64_t ByteRange::seek(int64_t offset, int whence) {
     const int64_t to = base + offset;
     if (to < 0)
         return -1;
+    // Going back reads the file anew: it may have changed or gone since.
+    if (to < pos)
+        ahead.clear();
     pos = to;
     return pos;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace vbmp3 {
 
@@ -26,12 +27,18 @@ class InputFile {
     int64_t size_;
 };
 
-// A window [begin, end) of a file with its own read position, as a stream.
+// A window [begin, end) of a file with its own read position, as a stream. Decoders read it in
+// pieces of a frame or a header (a length scan reads every header of the file), so small reads
+// going forward are served from one larger read ahead.
 struct ByteRange {
+    static constexpr size_t readAhead = 64 * 1024;
+
     std::shared_ptr<InputFile> file;
     int64_t begin = 0;
     int64_t end = 0;
     int64_t pos = 0; // relative to begin
+    std::vector<unsigned char> ahead{};
+    int64_t aheadAt = 0; // where ahead starts, relative to begin
 
     int64_t size() const { return end - begin; }
     size_t read(void* buffer, size_t bytes);

@@ -1,8 +1,12 @@
+#include "InputFile.h"
 #include "Sniff.h"
 #include "Text.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
+#include <unistd.h>
 #include <vector>
 
 using namespace vbmp3;
@@ -101,6 +105,44 @@ TEST(TagText, BecomesUtf8) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(tagTextToUtf8(c.raw), c.utf8) << c.raw;
+}
+
+TEST(ByteRange, ReadsTheWindowByteForByteAtAnyPieceSizeAndAfterAnySeek) {
+    std::vector<unsigned char> bytes(300000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7 + i / 251);
+    char path[] = "/tmp/zemplay-range-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    ::close(fd);
+
+    const int64_t begin = 1000, end = 250001;
+    ByteRange range{InputFile::open(path), begin, end};
+    std::mt19937 random(5);
+    std::vector<unsigned char> piece;
+    for (int step = 0; step < 2000; ++step) {
+        if (random() % 4 == 0)
+            range.seek(int64_t(random() % (end - begin + 100)), SEEK_SET);
+        const int64_t at = range.pos;
+        const size_t want = random() % 3 == 0 ? random() % 100000 : random() % 600;
+        piece.assign(want, 0);
+        const size_t got = range.read(piece.data(), want);
+        const size_t expected = size_t(std::clamp<int64_t>(end - begin - at, 0, int64_t(want)));
+        ASSERT_EQ(got, expected) << "step " << step;
+        ASSERT_TRUE(std::equal(piece.begin(), piece.begin() + std::ptrdiff_t(got),
+                               bytes.begin() + std::ptrdiff_t(begin + at)))
+            << "step " << step;
+        ASSERT_EQ(range.pos, at + int64_t(got));
+    }
+
+    // Cut short after opening: what is left reads, then nothing.
+    ASSERT_EQ(truncate(path, begin + 70000), 0);
+    range.seek(69000, SEEK_SET);
+    piece.assign(5000, 0);
+    EXPECT_EQ(range.read(piece.data(), piece.size()), 1000u);
+    EXPECT_EQ(range.read(piece.data(), piece.size()), 0u);
+    std::remove(path);
 }
 
 } // namespace
