@@ -70,9 +70,11 @@ void frmMain::AnimateAnalyzer() {
         st.iDancerY = frame.state.y;
         st.iDancerFrame = frame.state.frame;
         st.iDancerJitter = frame.state.jitter;
-        const QPixmap sheet = picVakko->pixmap();
-        for (const TileCopy& copy : {frame.erase, frame.draw})
-            picAna->copyTile(sheet, {copy.sourceX, copy.sourceY}, {copy.targetX, copy.targetY});
+        const auto blocks = [](const TileCopy& copy) {
+            return std::pair(QPoint(copy.sourceX, copy.sourceY),
+                             QPoint(copy.targetX, copy.targetY));
+        };
+        picAna->copyTilesNow(picVakko->pixmap(), {blocks(frame.erase), blocks(frame.draw)});
 
         // Handle what is pending, then sleep until the next frame is due or input ends the run.
         ticked = false;

@@ -1,10 +1,12 @@
 // Usage: analyzer_cpu_bench [seconds per run, default 3] [audio file]
 // Runs the window (offscreen unless QT_QPA_PLATFORM says otherwise) while playing, once with
 // the analyzer off and once with the dancer running, and prints the process CPU time against
-// wall time for each. Without a file, a fake decoder reports playing and returns a varying
-// spectrum; with one, the real library plays it on repeat (SDL_AUDIODRIVER=dummy plays it in
-// real time without a device).
+// wall time for each, the user-interface thread's share of it (the dancer's loop, apart from
+// decoding and output) and how many paints reached the box. Without a file, a fake decoder reports
+// playing and returns a varying spectrum; with one, the real library plays it on repeat
+// (SDL_AUDIODRIVER=dummy plays it in real time without a device).
 
+#include "AnalyzerBox.h"
 #include "FakeDecoder.h"
 #include "LibraryDecoder.h"
 #include "frmMain.h"
@@ -25,32 +27,52 @@ namespace {
 struct Figures {
     double wall = 0;
     double cpu = 0;
+    double uiCpu = 0;
     int frames = 0;
+    int paints = 0;
 };
 
-double cpuSeconds() {
+// Counts the paints the box receives, to show how many frames reach the screen.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+double cpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-Figures measure(const int& frameCount, const std::function<void()>& run) {
+Figures measure(const int& frameCount, const int& paintCount, const std::function<void()>& run) {
     const int framesBefore = frameCount;
+    const int paintsBefore = paintCount;
     QElapsedTimer wall;
     wall.start();
     const double cpu = cpuSeconds();
+    const double uiCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     run();
     Figures f;
     f.wall = double(wall.nsecsElapsed()) / 1e9;
     f.cpu = cpuSeconds() - cpu;
+    f.uiCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - uiCpu;
     f.frames = frameCount - framesBefore;
+    f.paints = paintCount - paintsBefore;
     return f;
 }
 
 void print(const char* name, const Figures& f) {
-    std::printf("%-13s wall %6.2f s  cpu %6.3f s  %5.1f %% of one core  %5d frames  %5.1f "
-                "frames/s\n",
-                name, f.wall, f.cpu, 100.0 * f.cpu / f.wall, f.frames, f.frames / f.wall);
+    std::printf("%-13s wall %6.2f s  cpu %6.3f s  %5.2f %% of one core  ui thread %6.3f s  %5d "
+                "frames  %5.1f frames/s  %5d box paints\n",
+                name, f.wall, f.cpu, 100.0 * f.cpu / f.wall, f.uiCpu, f.frames, f.frames / f.wall,
+                f.paints);
 }
 
 // The real library, counting the dancer's frames.
@@ -107,6 +129,8 @@ int main(int argc, char** argv) {
     }
 
     frmMain w(*decoder);
+    PaintCounter counter;
+    w.picAna->installEventFilter(&counter);
     w.show();
     if (file) {
         w.Mn_rep_Click();
@@ -121,7 +145,7 @@ int main(int argc, char** argv) {
         w.Timer1->start();
     }
 
-    const Figures off = measure(*frames, [&] {
+    const Figures off = measure(*frames, counter.paints, [&] {
         QEventLoop idle;
         QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
         idle.exec();
@@ -131,7 +155,7 @@ int main(int argc, char** argv) {
     waited.start();
     for (int32_t pos = 0; decoder->getState(&pos) != 1 && waited.elapsed() < 3000;)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    const Figures on = measure(*frames, [&] {
+    const Figures on = measure(*frames, counter.paints, [&] {
         QTimer::singleShot(seconds * 1000, &w, [&] { w.Mn_vak_Click(); });
         w.Mn_vak_Click(); // returns when the analyzer is switched off again
     });

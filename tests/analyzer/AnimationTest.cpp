@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -218,6 +219,69 @@ TEST(Animation, ShownAgainDrawsTheDancerOnAFreshBox) {
     a.w.picAna->show();
     Analyzer::settle();
     EXPECT_EQ(a.w.picAna->canvas(), a.expectedCanvas());
+}
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST(Animation, ScreenShowsEveryFrameAndAStillDancerCostsNoPaint) {
+    Analyzer a;
+    a.fake.specB[152] = 0; // pose 0, no shake: x stays at 8
+    a.switchOnStopped();
+    Analyzer::settle();
+    AnalyzerBox& box = *a.w.picAna;
+    const QImage framed = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QFrame plain; // what the box looks like while empty: a black sunken panel
+    plain.setFrameStyle(box.frameStyle());
+    plain.setLineWidth(box.lineWidth());
+    plain.setPalette(box.palette());
+    plain.setAutoFillBackground(true);
+    plain.resize(box.size());
+    EXPECT_EQ(framed, plain.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    const QRect inWindow(box.mapTo(&a.w, QPoint()), box.size());
+    const auto screenMatches = [&] {
+        QImage expected = framed;
+        QPainter(&expected).drawImage(box.contentsRect().topLeft(), a.expectedCanvas());
+        const QImage shown = a.w.screen()->grabWindow(a.w.winId()).toImage().copy(inWindow);
+        return shown.convertToFormat(QImage::Format_RGB32) == expected;
+    };
+
+    // A jump to y = 20, then a lift too large for 16 bits (y stands still), then a fall.
+    PaintCounter counter;
+    box.installEventFilter(&counter);
+    std::vector<int> stale;
+    int stillPaints = -1;
+    a.fake.beforeCall = [&](const FakeDecoder::Call& call) {
+        if (call.name != "getSpectrum")
+            return;
+        const int n = a.frames();
+        if (n > 1 && !screenMatches())
+            stale.push_back(n - 1);
+        a.fake.specA[40] = n <= 3 ? 576 : n <= 8 ? 600000 : 0;
+        if (n == 5)
+            stillPaints = counter.paints;
+        if (n == 9)
+            stillPaints = counter.paints - stillPaints;
+        if (n == 12)
+            QTimer::singleShot(0, &a.w, [&] { a.w.cmdStop_Click(); });
+    };
+    a.w.cmdPlay_Click();
+
+    EXPECT_EQ(a.frames(), 12);
+    EXPECT_EQ(a.w.st.iDancerY, 24);
+    EXPECT_TRUE(stale.empty()) << "stale screen after frame " << stale.front();
+    EXPECT_TRUE(screenMatches());
+    EXPECT_EQ(stillPaints, 0);
 }
 
 TEST(AnalyzerBox, CopiesOpaqueTilesClippedToTheCanvas) {
