@@ -79,10 +79,13 @@ void print(const char* name, const Figures& f) {
 class CountingLibrary : public LibraryDecoder {
   public:
     int frames = 0;
+    double spectrumCpu = 0;
 
     void getSpectrum(int32_t* specA, int32_t* specB) override {
         ++frames;
+        const double before = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         LibraryDecoder::getSpectrum(specA, specB);
+        spectrumCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - before;
     }
 };
 
@@ -163,6 +166,9 @@ int main(int argc, char** argv) {
     std::printf("%s\n", file ? file : "fake decoder");
     print("analyzer off", off);
     print("analyzer on", on);
+    if (file && library.frames > 0)
+        std::printf("spectrum call %.1f us of CPU a frame\n",
+                    1e6 * library.spectrumCpu / library.frames);
     if (file) {
         library.close();
         library.free();
