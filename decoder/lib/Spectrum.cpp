@@ -1,16 +1,43 @@
 #include "Spectrum.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
 namespace vbmp3 {
 
-int32_t spectrumValue(float amplitude) {
-    if (!(amplitude > 0))
-        return 0;
+namespace {
+
+int32_t levelByFormula(float amplitude) {
     const double db = 20.0 * std::log10(static_cast<double>(amplitude)) + 100.0;
     return db <= 0 ? 0 : static_cast<int32_t>(std::lround(db));
+}
+
+// The amplitudes where the level steps up: 20 log10(A) + 100 rounds to m from
+// 10^((m - 100.5) / 20) on. A look-up costs a fraction of a logarithm, and the dancer asks
+// for 512 levels every frame.
+constexpr int tableLevels = 160;
+const std::array<float, tableLevels>& levelSteps() {
+    static const std::array<float, tableLevels> steps = [] {
+        std::array<float, tableLevels> s{};
+        for (int m = 1; m <= tableLevels; ++m)
+            s[m - 1] = static_cast<float>(std::pow(10.0, (m - 100.5) / 20.0));
+        return s;
+    }();
+    return steps;
+}
+
+} // namespace
+
+int32_t spectrumValue(float amplitude) {
+    const auto& steps = levelSteps();
+    if (!(amplitude >= steps.front()))
+        return 0;
+    if (amplitude >= steps.back())
+        return levelByFormula(amplitude);
+    return static_cast<int32_t>(std::upper_bound(steps.begin(), steps.end(), amplitude) -
+                                steps.begin());
 }
 
 void Spectrum::FftFree::operator()(kiss_fftr_state* cfg) const {
@@ -71,7 +98,8 @@ void Spectrum::computeChannel(const float* frames, int channels, int channel, in
         in_[n] = frames[n * channels + channel] * window_[n];
     kiss_fftr(fft_.get(), in_.data(), out_.data());
     for (int k = 0; k < Bins; ++k) {
-        const float a = 2.0f * std::hypot(out_[k].r, out_[k].i) / windowSum_;
+        const float a =
+            2.0f * std::sqrt(out_[k].r * out_[k].r + out_[k].i * out_[k].i) / windowSum_;
         out[k] = spectrumValue(a);
     }
 }

@@ -46,6 +46,18 @@ TEST(Spectrum, ValueScale) {
                  {1e-7f, 0},  {0.0f, 0},  {-1.0f, 0},  {std::nanf(""), 0}};
     for (const Case& c : cases)
         EXPECT_EQ(spectrumValue(c.amplitude), c.value) << c.amplitude;
+
+    // Every level against the formula, from below -100 dBFS to far above full scale; only
+    // amplitudes a hair from a rounding edge may land either side.
+    for (int centiDb = -12000; centiDb <= 20000; ++centiDb) {
+        const double db = centiDb / 100.0;
+        const float amplitude = static_cast<float>(std::pow(10.0, db / 20.0));
+        const double exact = 20.0 * std::log10(double(amplitude)) + 100.0;
+        if (std::abs(exact - std::floor(exact) - 0.5) < 1e-4)
+            continue;
+        const int32_t expected = exact <= 0 ? 0 : int32_t(std::lround(exact));
+        ASSERT_EQ(spectrumValue(amplitude), expected) << db << " dB";
+    }
 }
 
 TEST(Spectrum, FullScaleSineOnABinReadsOneHundredInEveryWindow) {
