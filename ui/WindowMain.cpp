@@ -9,6 +9,10 @@
 // start.
 extern "C" __attribute__((visibility("default"))) int zemplay_window_main(int argc, char** argv,
                                                                           Decoder* decoder) {
+    // The window is small: plain image uploads beat shared memory, which makes every repaint of
+    // the dancer's box wait for the X server to release the previous one.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zemplay"));
     QApplication::setDesktopFileName(QStringLiteral("zemplay"));

@@ -45,7 +45,7 @@ struct Options {
     std::string afterWindow;
     double seekAfter = 0;
     std::string seekCommand;
-    double cpuFrom = -1; // seconds after start; -1: from first sound
+    double cpuFrom = -1; // seconds after start; -1: from a second after the first sound
     pid_t paPid = 0;
     double timeout = 20;
     std::vector<std::string> command;
@@ -339,9 +339,10 @@ int main(int argc, char** argv) {
             helpers.push_back(runShell(opt->seekCommand, wid, player));
         }
         if (!cpuWindowStart && opt->playSeconds > 0) {
-            // With an action after the window, count only once it has surely taken effect.
+            // Steady playback only: start-up (a window may come after the first sound) and an
+            // action after the window have surely finished a second later.
             const bool settled = opt->afterWindow.empty() || (windowMs && now > *windowMs + 1000);
-            const bool fromSound = opt->cpuFrom < 0 && soundMs && settled;
+            const bool fromSound = opt->cpuFrom < 0 && soundMs && now > *soundMs + 1000 && settled;
             const bool fromClock = opt->cpuFrom >= 0 && now >= opt->cpuFrom * 1000;
             if (fromSound || fromClock)
                 startCpuWindow();
