@@ -60,9 +60,9 @@ std::unique_ptr<Source> openRiff(std::shared_ptr<InputFile> file, const RiffInfo
         wave && riff.hasFormat && (riff.formatTag == 0x50 || riff.formatTag == 0x55);
     if (riff.form == "RMP3" || mpegInWave)
         return openMpeg(ByteRange{file, riff.dataBegin, riff.dataEnd}, riff.title, riff.artist);
-    if (!wave || !riff.hasFormat)
+    if (!wave)
         return nullptr;
-    return WavSource::open(ByteRange{file, 0, file->size()}, riff.title, riff.artist);
+    return WavSource::open(std::move(file), riff);
 }
 
 } // namespace

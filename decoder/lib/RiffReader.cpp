@@ -56,6 +56,8 @@ bool readRiff(const InputFile& file, RiffInfo& info) {
             if (file.readAt(begin, fmt, 2) == 2) {
                 info.hasFormat = true;
                 info.formatTag = uint16_t(fmt[0] | fmt[1] << 8);
+                info.formatBegin = begin;
+                info.formatEnd = end;
             }
         } else if (std::memcmp(chunk, "data", 4) == 0 && info.dataBegin < 0) {
             info.dataBegin = begin;

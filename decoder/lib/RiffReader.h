@@ -10,9 +10,11 @@ namespace vbmp3 {
 // What a RIFF file's chunks say. Sizes are clamped to the file: a data chunk that claims
 // more than the file holds ends at the end of the file.
 struct RiffInfo {
-    std::string form;       // "WAVE", "RMP3", ...
-    bool hasFormat = false; // a fmt chunk of at least 16 bytes
-    uint16_t formatTag = 0; // 1 PCM, 3 float, 0x50/0x55 MPEG, 0xFFFE extensible
+    std::string form;         // "WAVE", "RMP3", ...
+    bool hasFormat = false;   // a fmt chunk of at least 16 bytes
+    uint16_t formatTag = 0;   // 1 PCM, 3 float, 0x50/0x55 MPEG, 0xFFFE extensible
+    int64_t formatBegin = -1; // the fmt chunk's body
+    int64_t formatEnd = -1;
     int64_t dataBegin = -1; // -1: no data chunk
     int64_t dataEnd = -1;
     std::string title;  // LIST/INFO INAM, UTF-8
