@@ -9,6 +9,7 @@
 #include "AnalyzerBox.h"
 #include "FakeDecoder.h"
 #include "LibraryDecoder.h"
+#include "PaintCounter.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -30,19 +31,6 @@ struct Figures {
     double uiCpu = 0;
     int frames = 0;
     int paints = 0;
-};
-
-// Counts the paints the box receives, to show how many frames reach the screen.
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
 };
 
 double cpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {

@@ -73,15 +73,19 @@ size_t ByteRange::read(void* buffer, size_t bytes) {
     return done;
 }
 
-int64_t ByteRange::seek(int64_t offset, int whence) {
+int64_t seekTarget(int64_t pos, int64_t size, int64_t offset, int whence) {
     int64_t base = 0;
     if (whence == SEEK_CUR)
         base = pos;
     else if (whence == SEEK_END)
-        base = size();
+        base = size;
     else if (whence != SEEK_SET)
         return -1;
-    const int64_t to = base + offset;
+    return base + offset < 0 ? -1 : base + offset;
+}
+
+int64_t ByteRange::seek(int64_t offset, int whence) {
+    const int64_t to = seekTarget(pos, size(), offset, whence);
     if (to < 0)
         return -1;
     // Going back reads the file anew: it may have changed or gone since.

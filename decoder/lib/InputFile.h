@@ -27,6 +27,10 @@ class InputFile {
     int64_t size_;
 };
 
+// Where an lseek-style seek from pos lands in a stream of size bytes; -1 for a bad whence or a
+// position before the start.
+int64_t seekTarget(int64_t pos, int64_t size, int64_t offset, int whence);
+
 // A window [begin, end) of a file with its own read position, as a stream. Decoders read it in
 // pieces of a frame or a header (a length scan reads every header of the file), so small reads
 // going forward are served from one larger read ahead.

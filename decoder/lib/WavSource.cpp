@@ -79,17 +79,10 @@ size_t WavSource::CanonicalFile::read(void* buffer, size_t bytes) {
 }
 
 int64_t WavSource::CanonicalFile::seek(int64_t offset, int whence) {
-    int64_t base = 0;
-    if (whence == SEEK_CUR)
-        base = pos;
-    else if (whence == SEEK_END)
-        base = size();
-    else if (whence != SEEK_SET)
-        return -1;
-    if (base + offset < 0)
-        return -1;
-    pos = base + offset;
-    return pos;
+    const int64_t to = seekTarget(pos, size(), offset, whence);
+    if (to >= 0)
+        pos = to;
+    return to;
 }
 
 // libsndfile sees only the fmt and data chunks: whatever else the file holds cannot lead its

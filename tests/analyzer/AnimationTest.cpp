@@ -1,6 +1,7 @@
 #include "AnalyzerBox.h"
 #include "DancerFrame.h"
 #include "FakeDecoder.h"
+#include "PaintCounter.h"
 #include "ScriptedDialog.h"
 #include "frmMain.h"
 
@@ -220,19 +221,6 @@ TEST(Animation, ShownAgainDrawsTheDancerOnAFreshBox) {
     Analyzer::settle();
     EXPECT_EQ(a.w.picAna->canvas(), a.expectedCanvas());
 }
-
-// Counts the paints a widget receives.
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 TEST(Animation, ScreenShowsEveryFrameAndAStillDancerCostsNoPaint) {
     Analyzer a;
