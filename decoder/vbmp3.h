@@ -36,6 +36,19 @@ _Static_assert(sizeof(TrackInfo8) == 272, "TrackInfo8 is 272 bytes");
 _Static_assert(offsetof(TrackInfo8, Length) == 268, "TrackInfo8 field offsets");
 #endif
 
+/* vbmp3_getSpectrum fills two arrays of this many values each, left and right (a mono stream
+   gives the same values in both). */
+#define VBMP3_SPECTRUM_VALUES 256
+
+/* Analysis windows for vbmp3_setFftWindow; other kinds are ignored. The library starts with
+   VBMP3_WINDOW_BLACKMAN. */
+enum {
+    VBMP3_WINDOW_RECTANGULAR = 0,
+    VBMP3_WINDOW_HANN = 1,
+    VBMP3_WINDOW_HAMMING = 2,
+    VBMP3_WINDOW_BLACKMAN = 3
+};
+
 /* Flags (int16_t): 0 failure, anything else success. States: 0 stopped, 1 playing, 2 paused. */
 VBMP3_API int16_t vbmp3_init(void);
 VBMP3_API void vbmp3_free(void);
