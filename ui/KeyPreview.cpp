@@ -27,8 +27,7 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange)
             attach();
     } else if (watched == attached_ && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        handler_(key->key(), key->modifiers());
+        handler_(*static_cast<QKeyEvent*>(event));
     }
     return false;
 }

@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
 
 // Shows every key press of a window to a handler before the focused control gets it. It
@@ -14,7 +15,7 @@ class KeyPreview : public QObject {
     Q_OBJECT
 
   public:
-    using Handler = std::function<void(int key, Qt::KeyboardModifiers modifiers)>;
+    using Handler = std::function<void(const QKeyEvent& event)>;
 
     KeyPreview(QWidget* window, Handler handler);
 

@@ -1,6 +1,7 @@
 #include "ScrollBar.h"
 
 #include <QKeyEvent>
+#include <QStyleOptionSlider>
 
 ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {}
 
@@ -33,4 +34,11 @@ void ScrollBar::keyPressEvent(QKeyEvent* event) {
     }
     triggerAction(action);
     event->accept();
+}
+
+void ScrollBar::initStyleOption(QStyleOptionSlider* option) const {
+    QScrollBar::initStyleOption(option);
+    // The style sizes the thumb from the page step; with none, it takes its minimum.
+    if (fixedThumb_)
+        option->pageStep = 0;
 }

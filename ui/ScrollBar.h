@@ -3,11 +3,20 @@
 #include <QScrollBar>
 
 // A horizontal scroll bar whose keys move the way its arrows do: Right and Page Down toward the
-// maximum. (QScrollBar inverts its controls, which turns Right toward the minimum.)
+// maximum (QScrollBar inverts its controls, which turns Right toward the minimum). With a fixed
+// thumb, the thumb keeps the style's smallest size whatever the range, as classic scroll bars
+// of this size do; the page step still moves by pageStep().
 class ScrollBar : public QScrollBar {
   public:
     explicit ScrollBar(QWidget* parent = nullptr);
 
+    void setFixedThumb(bool fixed) { fixedThumb_ = fixed; }
+    // Public, so that where the bar draws its parts can be worked out from outside.
+    void initStyleOption(QStyleOptionSlider* option) const override;
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    bool fixedThumb_ = false;
 };

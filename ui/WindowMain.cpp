@@ -1,25 +1,53 @@
 #include "Decoder.h"
+#include "MainWindow.h"
 #include "TerminationSignals.h"
-#include "frmMain.h"
+#include "WindowEntry.h"
 
 #include <QApplication>
-#include <QStringList>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Qt ends the process when it finds no display; say why, and end with the usual failure.
+void endOnFatal(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "zemplay: cannot show the window\n");
+        std::_Exit(EXIT_FAILURE);
+    }
+}
+
+} // namespace
 
 // The window's side of the program, loaded by the launcher once the library has had its head
 // start.
-extern "C" __attribute__((visibility("default"))) int zemplay_window_main(int argc, char** argv,
-                                                                          Decoder* decoder) {
+extern "C" __attribute__((visibility("default"))) int
+zemplay_window_main(const WindowStart* start) {
+    if (!start || start->version != kWindowEntryVersion) {
+        std::fprintf(stderr, "zemplay: %s does not match the program (version %d, expected %d)\n",
+                     kWindowModule, start ? start->version : 0, kWindowEntryVersion);
+        return EXIT_FAILURE;
+    }
     // The window is small: plain image uploads beat shared memory, which makes every repaint of
     // the dancer's box wait for the X server to release the previous one.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
-    QApplication app(argc, argv);
+
+    // The command line names one file, verbatim: Qt takes none of its own options from it.
+    int qtArgc = 1;
+    char* qtArgv[] = {start->argv[0], nullptr};
+    const QtMessageHandler qtHandler = qInstallMessageHandler(endOnFatal);
+    QApplication app(qtArgc, qtArgv);
+    qInstallMessageHandler(qtHandler);
     QApplication::setApplicationName(QStringLiteral("zemplay"));
     QApplication::setDesktopFileName(QStringLiteral("zemplay"));
 
-    frmMain window(*decoder);
-    // The command line is one file path: the arguments joined back, quotes and all.
-    window.Form_Load(QApplication::arguments().mid(1).join(QLatin1Char(' ')));
+    MainWindow window(*start->decoder);
+    // Ending at once: nothing of the window's may run after the library is released.
+    QObject::connect(&window, &MainWindow::finished, [](int exitCode) { std::_Exit(exitCode); });
+    if (!window.start(QString::fromUtf8(start->commandLine)))
+        return EXIT_FAILURE;
 
     // Log-out, shut-down and Ctrl+C close the window as its close box does.
     TerminationSignals termination([&window] { window.close(); });

@@ -1,6 +1,8 @@
 #include "HeadStart.h"
 #include "HeadStartDecoder.h"
+#include "InstallPaths.h"
 #include "LibraryDecoder.h"
+#include "WindowEntry.h"
 
 #include <dlfcn.h>
 
@@ -9,25 +11,29 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <vector>
 
 namespace {
 
-using WindowMain = int (*)(int, char**, Decoder*);
-constexpr const char* windowModule = "libzemplay_window.so";
+// Without any of these the toolkit cannot show the window, and nothing should play unseen.
+bool displayNamed() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
 
-// Beside the executable, then the installed library folder, then the program's run path.
-void* loadWindow() {
+std::string startFolder() {
     std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    std::vector<std::string> candidates;
-    if (!error)
-        candidates.push_back((exe.parent_path() / windowModule).string());
-    candidates.push_back((std::filesystem::path(ZEMPLAY_INSTALLED_LIBDIR) / windowModule).string());
-    candidates.push_back(windowModule);
-    for (const std::string& candidate : candidates) {
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string() : folder.string();
+}
+
+WindowEntry loadWindow() {
+    for (const std::string& candidate : installedCandidates(kWindowModule)) {
         if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL))
-            return module;
+            return reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntry));
     }
     return nullptr;
 }
@@ -37,16 +43,25 @@ void* loadWindow() {
 // The window toolkit takes longer to load than the library takes to start playing, so a file
 // named on the command line is started first and the window is loaded after.
 int main(int argc, char** argv) {
-    LibraryDecoder library;
-    HeadStartDecoder decoder(library);
-    startAhead(decoder, commandLineOf(argc, argv));
-
-    void* module = loadWindow();
-    const auto windowMain =
-        module ? reinterpret_cast<WindowMain>(dlsym(module, "zemplay_window_main")) : nullptr;
-    if (!windowMain) {
-        std::fprintf(stderr, "zemplay: cannot load %s: %s\n", windowModule, dlerror());
+    if (!displayNamed()) {
+        std::fprintf(stderr, "zemplay: no display to show the window on "
+                             "(DISPLAY and WAYLAND_DISPLAY are not set)\n");
         return EXIT_FAILURE;
     }
-    return windowMain(argc, argv, &decoder);
+    const std::string commandLine = commandLineOf(argc, argv, startFolder());
+    LibraryDecoder library;
+    HeadStartDecoder decoder(library);
+    startAhead(decoder, commandLine);
+
+    const WindowEntry windowMain = loadWindow();
+    if (!windowMain) {
+        std::fprintf(stderr, "zemplay: cannot load %s: %s\n", kWindowModule, dlerror());
+        return EXIT_FAILURE;
+    }
+    WindowStart start;
+    start.argc = argc;
+    start.argv = argv;
+    start.decoder = &decoder;
+    start.commandLine = commandLine.c_str();
+    return windowMain(&start);
 }

@@ -43,16 +43,16 @@ void follow(int16_t& value, int16_t level) {
 } // namespace
 
 TileCopy dancerTile(const DancerState& state) {
-    return TileCopy{state.y < 12 ? kTileSize : 0, kTileSize * state.frame, state.x, state.y};
+    return TileCopy{state.y < 12 ? kTileSize : 0, kTileSize * state.pose, state.x, state.y};
 }
 
-DancerFrame dancerFrame(const DancerState& state, const DancerLocals& locals, Spectrum specA,
+DancerFrame dancerFrame(const DancerState& state, const DancerRun& run, Spectrum specA,
                         Spectrum specB, float r) {
-    DancerFrame out{state, locals, {0, 8 * kTileSize, state.x, state.y}, {}};
+    DancerFrame out{state, run, {0, 8 * kTileSize, state.x, state.y}, {}};
     DancerState& d = out.state;
-    DancerLocals& l = out.locals;
+    DancerRun& l = out.run;
 
-    store16(l.c, -int64_t(l.c));
+    store16(l.swingSide, -int64_t(l.swingSide));
 
     // The summation stops at the first bin that would overflow.
     int32_t s = 0;
@@ -70,13 +70,13 @@ DancerFrame dancerFrame(const DancerState& state, const DancerLocals& locals, Sp
     else if (d.y < 50)
         ++d.y;
 
-    level(l.a, specA, specB, 152, 60, 12);
-    follow(d.frame, l.a);
+    level(l.poseLevel, specA, specB, 152, 60, 12);
+    follow(d.pose, l.poseLevel);
 
-    level(l.b, specA, specB, 0, 180, 3);
-    follow(d.jitter, l.b);
+    level(l.shakeLevel, specA, specB, 0, 180, 3);
+    follow(d.jitter, l.shakeLevel);
 
-    const int32_t swing = int32_t(d.jitter) * l.c;
+    const int32_t swing = int32_t(d.jitter) * l.swingSide;
     if (fits<int16_t>(swing)) {
         const double x = std::nearbyint(8.0 + double(swing) * double(r));
         if (x >= std::numeric_limits<int16_t>::min() && x <= std::numeric_limits<int16_t>::max())

@@ -1,25 +1,29 @@
 #pragma once
 
+#include "vbmp3.h"
+
 #include <cstdint>
 #include <span>
 
-// Where the dancer stands and how it looks; survives from one run of the loop to the next.
+// Where the dancer stands and how it looks; survives from one run to the next. y = 50 is the
+// resting place, just below the box.
 struct DancerState {
     int16_t x = 8;
     int16_t y = 50;
-    int16_t frame = 0;
-    int16_t jitter = 0;
+    int16_t pose = 0;   // sprite row 0..7
+    int16_t jitter = 0; // sideways swing amplitude 0..7
 
     bool operator==(const DancerState&) const = default;
 };
 
-// The loop's own values: a and b carry over between frames of one run, c alternates the swing.
-struct DancerLocals {
-    int16_t a = 0;
-    int16_t b = 0;
-    int16_t c = 1;
+// A run's own values: the two levels carry over between frames of one run, the swing side
+// alternates every frame.
+struct DancerRun {
+    int16_t poseLevel = 0;
+    int16_t shakeLevel = 0;
+    int16_t swingSide = 1;
 
-    bool operator==(const DancerLocals&) const = default;
+    bool operator==(const DancerRun&) const = default;
 };
 
 // One 16 x 16 copy from the sprite sheet to the box.
@@ -34,12 +38,12 @@ struct TileCopy {
 
 struct DancerFrame {
     DancerState state;
-    DancerLocals locals;
+    DancerRun run;
     TileCopy erase;
     TileCopy draw;
 };
 
-using Spectrum = std::span<const int32_t, 256>;
+using Spectrum = std::span<const int32_t, VBMP3_SPECTRUM_VALUES>;
 
 inline constexpr int kTileSize = 16;
 
@@ -47,5 +51,5 @@ inline constexpr int kTileSize = 16;
 TileCopy dancerTile(const DancerState& state);
 
 // One frame of the dance: r is a uniform value in [0, 1).
-DancerFrame dancerFrame(const DancerState& state, const DancerLocals& locals, Spectrum specA,
+DancerFrame dancerFrame(const DancerState& state, const DancerRun& run, Spectrum specA,
                         Spectrum specB, float r);

@@ -9,8 +9,9 @@
 #include "AnalyzerBox.h"
 #include "FakeDecoder.h"
 #include "LibraryDecoder.h"
+#include "MainWindow.h"
 #include "PaintCounter.h"
-#include "frmMain.h"
+#include "Player.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -110,30 +111,24 @@ int main(int argc, char** argv) {
     if (file) {
         decoder = &library;
         frames = &library.frames;
-        if (library.init() == 0) {
-            std::fprintf(stderr, "the decoder library cannot start\n");
-            return 1;
-        }
-        library.setFftWindow(3);
     } else {
         scriptBeat(fake, fakeFrames);
     }
 
-    frmMain w(*decoder);
+    MainWindow w(*decoder);
+    Player& player = w.player();
+    if (!w.start(QString())) {
+        std::fprintf(stderr, "the decoder library cannot start\n");
+        return 1;
+    }
     PaintCounter counter;
-    w.picAna->installEventFilter(&counter);
+    w.findChild<AnalyzerBox*>(QStringLiteral("analyzerBox"))->installEventFilter(&counter);
     w.show();
-    if (file) {
-        w.Mn_rep_Click();
-        w.st.sFileName = QString::fromLocal8Bit(file);
-        w.OpenTrack(false);
-        if (w.st.bOpened == 0 || !w.Timer1->isActive()) {
-            std::fprintf(stderr, "cannot play %s\n", file);
-            return 1;
-        }
-    } else {
-        fake.state = 1;
-        w.Timer1->start();
+    player.toggleRepeat();
+    player.openFile(file ? QString::fromLocal8Bit(file) : QStringLiteral("/fake.mp3"));
+    if (!player.polling()) {
+        std::fprintf(stderr, "cannot play %s\n", file);
+        return 1;
     }
 
     const Figures off = measure(*frames, counter.paints, [&] {
@@ -147,8 +142,11 @@ int main(int argc, char** argv) {
     for (int32_t pos = 0; decoder->getState(&pos) != 1 && waited.elapsed() < 3000;)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     const Figures on = measure(*frames, counter.paints, [&] {
-        QTimer::singleShot(seconds * 1000, &w, [&] { w.Mn_vak_Click(); });
-        w.Mn_vak_Click(); // returns when the analyzer is switched off again
+        QEventLoop dancing;
+        player.toggleAnalyzer();
+        QTimer::singleShot(seconds * 1000, &dancing, &QEventLoop::quit);
+        dancing.exec();
+        player.toggleAnalyzer();
     });
 
     std::printf("%s\n", file ? file : "fake decoder");
@@ -157,9 +155,6 @@ int main(int argc, char** argv) {
     if (file && library.frames > 0)
         std::printf("spectrum call %.1f us of CPU a frame\n",
                     1e6 * library.spectrumCpu / library.frames);
-    if (file) {
-        library.close();
-        library.free();
-    }
+    player.closeLibrary();
     return 0;
 }

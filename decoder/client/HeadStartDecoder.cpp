@@ -1,12 +1,8 @@
 #include "HeadStartDecoder.h"
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
-
-namespace {
-// The analysis window the library starts with.
-constexpr int32_t libraryFftWindow = 3;
-} // namespace
 
 HeadStartDecoder::HeadStartDecoder(Decoder& library) : library_(library) {}
 
@@ -79,6 +75,11 @@ HeadStartDecoder::take(Kind kind, const std::function<bool(const Made&)>& sameAr
 }
 
 void HeadStartDecoder::undoAhead() {
+    if (!ahead_.empty())
+        std::fprintf(stderr,
+                     "zemplay: the window's calls differ from those made at start; %zu "
+                     "undone\n",
+                     ahead_.size());
     while (!ahead_.empty()) {
         const Made made = ahead_.back();
         ahead_.pop_back();
@@ -88,7 +89,7 @@ void HeadStartDecoder::undoAhead() {
                 library_.free();
             break;
         case Kind::SetFftWindow:
-            library_.setFftWindow(libraryFftWindow);
+            library_.setFftWindow(VBMP3_WINDOW_BLACKMAN);
             break;
         case Kind::Open:
             if (made.result != 0)

@@ -1,15 +1,13 @@
 #include "LibraryDecoder.h"
+#include "InstallPaths.h"
 
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
 constexpr const char* libraryName = "libvbmp3.so";
-constexpr int spectrumBins = 256;
 
 template <typename Function> bool bindOne(void* handle, const char* name, Function& function) {
     function = reinterpret_cast<Function>(dlsym(handle, name));
@@ -29,14 +27,7 @@ LibraryDecoder::~LibraryDecoder() {
 }
 
 std::vector<std::string> LibraryDecoder::defaultCandidates() {
-    std::vector<std::string> paths;
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error)
-        paths.push_back((exe.parent_path() / libraryName).string());
-    paths.push_back((std::filesystem::path(ZEMPLAY_INSTALLED_LIBDIR) / libraryName).string());
-    paths.push_back(libraryName);
-    return paths;
+    return installedCandidates(libraryName);
 }
 
 void LibraryDecoder::load() {
@@ -144,9 +135,9 @@ void LibraryDecoder::getSpectrum(int32_t* specA, int32_t* specB) {
         return;
     }
     if (specA)
-        std::fill_n(specA, spectrumBins, 0);
+        std::fill_n(specA, VBMP3_SPECTRUM_VALUES, 0);
     if (specB)
-        std::fill_n(specB, spectrumBins, 0);
+        std::fill_n(specB, VBMP3_SPECTRUM_VALUES, 0);
 }
 
 void LibraryDecoder::setFftWindow(int32_t kind) {

@@ -36,14 +36,14 @@ struct Spectra {
 struct Case {
     std::string name;
     DancerState in;
-    DancerLocals localsIn;
+    DancerRun runIn;
     std::vector<Bin> bins;
     float r;
     DancerState out;
-    DancerLocals localsOut;
+    DancerRun runOut;
 };
 
-// Locals after a silent bin 152 and bin 0: a = -60 div 12, b = -180 div 3.
+// A run after a silent bin 152 and bin 0: pose level -60 div 12, shake level -180 div 3.
 constexpr int16_t kQuietA = -5;
 constexpr int16_t kQuietB = -60;
 
@@ -241,9 +241,9 @@ TEST(DancerFrame, OneFrameFollowsTheArithmetic) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Spectra spectra(c.bins);
-        const DancerFrame frame = dancerFrame(c.in, c.localsIn, spectra.a, spectra.b, c.r);
+        const DancerFrame frame = dancerFrame(c.in, c.runIn, spectra.a, spectra.b, c.r);
         EXPECT_EQ(frame.state, c.out);
-        EXPECT_EQ(frame.locals, c.localsOut);
+        EXPECT_EQ(frame.run, c.runOut);
         EXPECT_EQ(frame.erase, (TileCopy{0, 128, c.in.x, c.in.y}));
         EXPECT_EQ(frame.draw, dancerTile(c.out));
     }
@@ -268,13 +268,13 @@ TEST(DancerFrame, SilenceSettlesAtRest) {
     const Spectra silence;
     DancerRandom random;
     DancerState state{15, -20, 7, 7};
-    DancerLocals locals;
+    DancerRun run;
     for (int i = 0; i < 100; ++i) {
-        const DancerFrame frame = dancerFrame(state, locals, silence.a, silence.b, random.next());
+        const DancerFrame frame = dancerFrame(state, run, silence.a, silence.b, random.next());
         EXPECT_EQ(frame.state.y, std::min(state.y + 1, 50));
-        EXPECT_EQ(frame.state.frame, std::max(state.frame - 1, 0));
+        EXPECT_EQ(frame.state.pose, std::max(state.pose - 1, 0));
         state = frame.state;
-        locals = frame.locals;
+        run = frame.run;
     }
     EXPECT_EQ(state, (DancerState{8, 50, 0, 0}));
 }
@@ -289,19 +289,18 @@ TEST(DancerFrame, FullShakeCoversOneToFifteen) {
         SCOPED_TRACE(quietFrames);
         DancerRandom random;
         DancerState state;
-        DancerLocals locals;
+        DancerRun run;
         std::set<int> seenInRun;
         for (int i = 0; i < 2000; ++i) {
             const Spectra& spectra = i < quietFrames ? silence : loud;
-            const DancerFrame frame =
-                dancerFrame(state, locals, spectra.a, spectra.b, random.next());
-            if (frame.locals.c < 0)
+            const DancerFrame frame = dancerFrame(state, run, spectra.a, spectra.b, random.next());
+            if (frame.run.swingSide < 0)
                 EXPECT_LE(frame.state.x, 8);
             else
                 EXPECT_GE(frame.state.x, 8);
             seenInRun.insert(frame.state.x);
             state = frame.state;
-            locals = frame.locals;
+            run = frame.run;
         }
         EXPECT_EQ(seenInRun.size(), 14u);
         seen.insert(seenInRun.begin(), seenInRun.end());

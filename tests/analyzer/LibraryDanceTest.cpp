@@ -1,7 +1,8 @@
+#include "Dancer.h"
 #include "LibraryDecoder.h"
-#include "frmMain.h"
+#include "WindowFixture.h"
 
-#include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -25,26 +26,24 @@ TEST(LibraryDance, BeatsAndCymbalsMoveTheDancer) {
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
     WatchedLibrary library;
-    ASSERT_NE(library.init(), 0);
-    library.setFftWindow(3);
-
-    frmMain w(library);
+    WindowFixture f(&library);
+    ASSERT_TRUE(f.w->start(QString()));
     std::set<int> heights, poses, places;
     int frames = 0;
     library.onFrame = [&] {
+        const DancerState& dancer = f.w->dancer().state();
         ++frames;
-        heights.insert(w.st.iDancerY);
-        poses.insert(w.st.iDancerFrame);
-        places.insert(w.st.iDancerX);
+        heights.insert(dancer.y);
+        poses.insert(dancer.pose);
+        places.insert(dancer.x);
     };
-    w.show();
-    w.Mn_vak_Click();
-    w.st.sFileName = QStringLiteral(ZEMPLAY_FIXTURE_DIR "/beat.wav");
-    QTimer::singleShot(2600, &w, [&] { w.cmdStop_Click(); });
-    w.OpenTrack(false); // plays, and the dancer runs until the stop
-    EXPECT_NE(w.st.bOpened, 0);
-    library.close();
-    library.free();
+    f.showWindow();
+    f.player().toggleAnalyzer();
+    f.player().openFile(QStringLiteral(ZEMPLAY_FIXTURE_DIR "/beat.wav"));
+    ASSERT_TRUE(f.player().trackOpen());
+    QTest::qWait(2600);
+    f.player().stop();
+    f.player().closeLibrary();
 
     EXPECT_GT(frames, 20);
     EXPECT_GE(heights.size(), 4u);

@@ -1,60 +1,30 @@
 #pragma once
 
 #include "FakeDecoder.h"
-#include "ScriptedDialog.h"
-#include "frmMain.h"
+#include "Player.h"
 
-#include <QApplication>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
-#include <QTimer>
-#include <memory>
+#include <string>
 
-// A real window over a fake decoder and a scripted open dialog.
-struct Player {
+// A player over a scripted fake library, with no window.
+struct PlayerFixture {
     FakeDecoder fake;
-    frmMain w{fake};
-    ScriptedDialog* dialog = nullptr;
+    Player player{fake};
 
-    Player() {
-        auto scripted = std::make_unique<ScriptedDialog>();
-        dialog = scripted.get();
-        w.CommonDialog1 = std::move(scripted);
-    }
-
-    // Opens a track through the Open button (which also plays it); the call log starts after.
+    // Opens a track (which also plays it); the call log starts after.
     void open(const QString& path = QStringLiteral("/music/a.mp3"), int32_t length = 300) {
         fake.openLength = length;
-        dialog->answers.push_back(path);
-        w.cmdOpen->click();
+        player.openFile(path);
         fake.clear();
     }
 
+    // One poll, with the library reporting this position.
     void tick(int32_t position) {
         fake.position = position;
-        w.Timer1_Timer();
+        player.poll();
     }
 
-    bool timerOn() const { return w.Timer1->isActive(); }
-    bool seekEnabled() const { return w.hscSeek->isEnabled(); }
+    // The calls that change the library, in order.
+    std::string changes() const {
+        return fake.trace({"open", "close", "play", "pause", "stop", "restart", "seek"});
+    }
 };
-
-// Where a part of a scroll bar (arrow, trough, thumb) is drawn.
-inline QRect scrollBarPart(const QScrollBar* bar, QStyle::SubControl part) {
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.subControls = QStyle::SC_None;
-    opt.activeSubControls = QStyle::SC_None;
-    opt.orientation = bar->orientation();
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    opt.singleStep = bar->singleStep();
-    opt.pageStep = bar->pageStep();
-    if (bar->orientation() == Qt::Horizontal)
-        opt.state |= QStyle::State_Horizontal;
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar);
-}

@@ -1,17 +1,16 @@
 #include "PlayerFixture.h"
 
-#include <QLineEdit>
-#include <QTimer>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
 
-TEST(TrackOpening, TitleLineShowsTheTitleOrTheFileName) {
+TEST(TrackOpening, TitleIsTheTracksOrTheFileName) {
     using namespace std::string_literals;
     struct Case {
         const char* name;
-        std::string title; // bytes as the decoder writes them
+        std::string title; // bytes as the library writes them
         QString path;
         QString shown;
     } table[] = {
@@ -42,27 +41,53 @@ TEST(TrackOpening, TitleLineShowsTheTitleOrTheFileName) {
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
-        Player p;
+        PlayerFixture p;
+        QSignalSpy shown(&p.player, &Player::titleChanged);
         p.fake.openTitle = c.title;
         p.open(c.path);
-        EXPECT_EQ(p.w.txtTitle->text(), c.shown);
-        EXPECT_EQ(p.w.txtTitle->palette().color(QPalette::Text),
-                  QApplication::palette().color(QPalette::ButtonText));
+        EXPECT_EQ(p.player.title(), c.shown);
+        EXPECT_FALSE(p.player.titleShowsFailure());
+        ASSERT_EQ(shown.count(), 1);
+        EXPECT_EQ(shown.at(0).at(0).toString(), c.shown);
     }
 }
 
-TEST(TrackOpening, PathCrossesAsUtf8AndIsReadBackAfterTheCall) {
-    Player p;
-    p.fake.openPathBack = "/music/short.mp3";
-    p.fake.result("open", 0); // read back even when the open fails
-    p.w.st.sFileName = QString::fromUtf8("/müsik/lång name.mp3");
-    p.w.OpenTrack(false);
-    EXPECT_EQ(p.fake.calls.at(0).text, "/müsik/lång name.mp3");
-    EXPECT_EQ(p.w.st.sFileName, "/music/short.mp3");
+TEST(TrackOpening, RefusedFileShowsTheFailureAndLeavesNoTrackOpen) {
+    PlayerFixture p;
+    p.open(QStringLiteral("/music/good.mp3"));
+    p.tick(30);
+    p.fake.result("open", 0);
+    QSignalSpy transport(&p.player, &Player::transportEnabledChanged);
+    p.player.openFile(QStringLiteral("/music/bad.mp3"));
+    EXPECT_EQ(p.changes(), "close open(/music/bad.mp3)");
+    EXPECT_EQ(p.player.title(), "(Sorry, I can't play.)");
+    EXPECT_TRUE(p.player.titleShowsFailure());
+    EXPECT_EQ(p.player.fileName(), "/music/bad.mp3");
+    EXPECT_FALSE(p.player.trackOpen());
+    EXPECT_FALSE(p.player.polling());
+    EXPECT_FALSE(p.player.seekEnabled());
+    EXPECT_EQ(transport.count(), 1);
+    EXPECT_FALSE(transport.at(0).at(0).toBool());
+
+    // No track is open now: the next open closes nothing.
+    p.fake.result("open", 1);
+    p.fake.clear();
+    p.player.openFile(QStringLiteral("/music/good.mp3"));
+    EXPECT_EQ(p.changes(), "open(/music/good.mp3) play");
+    EXPECT_FALSE(p.player.titleShowsFailure());
 }
 
-TEST(TrackOpening, DecoderSeesThePreviousRecordAndItIsReadBackEvenOnFailure) {
-    Player p;
+TEST(TrackOpening, PathCrossesAsUtf8AndIsReadBackAfterTheCall) {
+    PlayerFixture p;
+    p.fake.openPathBack = "/music/short.mp3";
+    p.fake.result("open", 0); // read back even when the open fails
+    p.player.openFile(QString::fromUtf8("/müsik/lång name.mp3"));
+    EXPECT_EQ(p.fake.calls.at(0).text, "/müsik/lång name.mp3");
+    EXPECT_EQ(p.player.fileName(), "/music/short.mp3");
+}
+
+TEST(TrackOpening, LibrarySeesThePreviousRecordWhichIsReadBackEvenOnFailure) {
+    PlayerFixture p;
     p.fake.openTitle = "First";
     p.open(QStringLiteral("/music/a.mp3"), 300);
     p.fake.openFill = [](char*, TrackInfo8* info) {
@@ -71,84 +96,22 @@ TEST(TrackOpening, DecoderSeesThePreviousRecordAndItIsReadBackEvenOnFailure) {
         info->Length = 77;
     };
     p.fake.result("open", 0);
-    p.w.OpenTrack(false);
-    EXPECT_EQ(p.w.st.tInfo.Length, 77);
-    EXPECT_EQ(p.w.st.tInfo.Title.size(), 128);
+    p.player.openFile(QStringLiteral("/music/b.mp3"));
+    EXPECT_EQ(p.player.track().length, 77);
+    EXPECT_EQ(p.player.track().title.size(), 128);
 }
 
 TEST(TrackOpening, NewTrackWhilePlayingClosesTheOldOneAndStartsFromZero) {
-    Player p;
+    PlayerFixture p;
     p.open(QStringLiteral("/music/a.mp3"), 300);
     p.tick(120);
     p.fake.clear();
-    p.dialog->answers.push_back(QStringLiteral("/music/b.mp3"));
     p.fake.openLength = 90;
-    p.w.cmdOpen_Click();
-    EXPECT_EQ(p.fake.trace({"close", "open", "getState", "play", "seek"}),
-              "close open(/music/b.mp3) getState getState play");
-    EXPECT_EQ(p.w.hscSeek->value(), 0);
-    EXPECT_EQ(p.w.hscSeek->maximum(), 90);
-    EXPECT_TRUE(p.timerOn());
-}
-
-TEST(TrackOpening, DialogIsSetUpOnEveryUseAndKeepsTheLastName) {
-    Player p;
-    p.open(QStringLiteral("/music/a.mp3"));
-    p.dialog->CancelError = false;
-    p.dialog->Filter.clear();
-    p.dialog->answers.push_back(std::nullopt);
-    p.w.cmdOpen_Click();
-    ASSERT_EQ(p.dialog->seen.size(), 2u);
-    for (const ScriptedDialog::Seen& seen : p.dialog->seen) {
-        EXPECT_TRUE(seen.CancelError);
-        EXPECT_EQ(seen.Flags, 4);
-        EXPECT_EQ(seen.Filter, "All supported types|*.mp1;*.mp2;*.mp3;*.rmp;*.wav|");
-        EXPECT_EQ(seen.FilterIndex, 0);
-    }
-    EXPECT_EQ(p.dialog->seen[0].FileName, "");
-    EXPECT_EQ(p.dialog->seen[1].FileName, "/music/a.mp3");
-}
-
-TEST(TrackOpening, CancelLeavesAPlayingTrackAndTheTitleUntouched) {
-    Player p;
-    p.fake.openTitle = "Playing";
-    p.open();
-    p.tick(42);
-    p.fake.clear();
-    p.dialog->answers.push_back(std::nullopt);
-    p.w.cmdOpen->click();
-    EXPECT_TRUE(p.fake.calls.empty());
-    EXPECT_EQ(p.w.txtTitle->text(), "Playing");
-    EXPECT_EQ(p.w.st.sFileName, "/music/a.mp3");
-    EXPECT_TRUE(p.timerOn());
-    EXPECT_TRUE(p.seekEnabled());
-    EXPECT_EQ(p.w.hscSeek->value(), 42);
-}
-
-TEST(TrackOpening, TickDuringTheOpeningsEventProcessingEndsTheSameWithAndWithoutRepeat) {
-    for (bool repeat : {false, true}) {
-        SCOPED_TRACE(repeat ? "repeat on" : "repeat off");
-        Player p;
-        p.open(QStringLiteral("/music/a.mp3"));
-        p.tick(50);
-        if (repeat)
-            p.w.Mn_rep_Click();
-        // A tick already queued when the new track opens runs in the opening's event pass.
-        p.fake.beforeCall = [&p](const FakeDecoder::Call& call) {
-            if (call.name == "open")
-                QMetaObject::invokeMethod(
-                    &p.w, [&p] { p.w.Timer1_Timer(); }, Qt::QueuedConnection);
-        };
-        p.dialog->answers.push_back(QStringLiteral("/music/b.mp3"));
-        p.fake.clear();
-        p.w.cmdOpen_Click();
-        EXPECT_EQ(p.fake.count("play"), 1);
-        EXPECT_EQ(p.fake.count("seek"), 0);
-        EXPECT_EQ(p.fake.state, 1);
-        EXPECT_TRUE(p.timerOn());
-        EXPECT_TRUE(p.seekEnabled());
-        EXPECT_EQ(p.w.hscSeek->value(), 0);
-    }
+    p.player.openFile(QStringLiteral("/music/b.mp3"));
+    EXPECT_EQ(p.changes(), "close open(/music/b.mp3) play");
+    EXPECT_EQ(p.player.seekValue(), 0);
+    EXPECT_EQ(p.player.seekMaximum(), 90);
+    EXPECT_TRUE(p.player.polling());
 }
 
 } // namespace

@@ -1,38 +1,30 @@
 #pragma once
 
-// ScriptedDialog: an open dialog for window tests. Each ShowOpen pops the next answer: a file
-// name (accepted: stored in FileName) or std::nullopt (cancelled). With no answers left it
-// cancels. seen records the properties as they stood at each ShowOpen.
+// ScriptedDialog: an open dialog for window tests. Each choose() pops the next answer: a file
+// name (accepted, kept as fileName()) or std::nullopt (cancelled). With no answers left it
+// cancels. offered records the name it was offered at each use.
 
-#include "CommonDialog.h"
+#include "OpenDialog.h"
 
 #include <QString>
 #include <deque>
 #include <optional>
 #include <vector>
 
-class ScriptedDialog : public CommonDialog {
+class ScriptedDialog : public OpenDialog {
   public:
-    struct Seen {
-        bool CancelError;
-        int Flags;
-        QString Filter;
-        int FilterIndex;
-        QString FileName;
-    };
-
     std::deque<std::optional<QString>> answers;
-    std::vector<Seen> seen;
+    std::vector<QString> offered;
 
-    bool ShowOpen(QWidget*) override {
-        seen.push_back(Seen{CancelError, Flags, Filter, FilterIndex, FileName});
+    bool choose(QWidget*) override {
+        offered.push_back(fileName_);
         if (answers.empty())
             return false;
-        std::optional<QString> answer = answers.front();
+        const std::optional<QString> answer = answers.front();
         answers.pop_front();
         if (!answer)
             return false;
-        FileName = *answer;
+        fileName_ = *answer;
         return true;
     }
 };

@@ -48,52 +48,114 @@ std::vector<int16_t> heardIn(const QString& path) {
     return fromFirstSound(samples);
 }
 
-TEST(EndToEnd, CommandLineFilePlaysToTheEndAndQuittingSavesTheFolder) {
-    const QString track = QStringLiteral(ZEMPLAY_FIXTURE_DIR "/extensible.wav");
-    const std::vector<int16_t> expected = reference(track);
-    ASSERT_FALSE(expected.empty());
-
+struct Session {
     QTemporaryDir work;
-    const QString output = work.filePath("heard.raw");
+    QString output = work.filePath("heard.raw");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("SDL_AUDIODRIVER", "disk");
-    env.insert("SDL_DISKAUDIOFILE", output);
-    env.remove("SDL_DISKAUDIODELAY"); // real time, so nothing is padded in under load
-    env.insert("XDG_CONFIG_HOME", work.filePath("config"));
-
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    // Should this test die, the program must not outlive it holding ctest's output pipe open.
-    program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    program.start(QStringLiteral(ZEMPLAY_PROGRAM), {track});
-    ASSERT_TRUE(program.waitForStarted());
 
-    // The track is 1 s; the limit only keeps a broken build from hanging.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (heardIn(output).size() < expected.size() && std::chrono::steady_clock::now() < limit &&
-           program.state() == QProcess::Running)
-        QThread::msleep(20);
-    ASSERT_EQ(program.state(), QProcess::Running);
-    QThread::msleep(300); // whatever follows the track
+    Session() {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("SDL_AUDIODRIVER", "disk");
+        env.insert("SDL_DISKAUDIOFILE", output);
+        env.remove("SDL_DISKAUDIODELAY"); // real time, so nothing is padded in under load
+        env.insert("XDG_CONFIG_HOME", work.filePath("config"));
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        // Should this test die, the program must not outlive it holding ctest's output pipe.
+        program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    }
 
-    ::kill(pid_t(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(10000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    void start(const QStringList& arguments) {
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(ZEMPLAY_PROGRAM), arguments);
+        ASSERT_TRUE(program.waitForStarted());
+    }
 
-    const std::vector<int16_t> heard = heardIn(output);
+    // Waits until as many samples were heard as expected, then a little more.
+    void hear(size_t samples) {
+        // The tracks are 1 s; the limit only keeps a broken build from hanging.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (heardIn(output).size() < samples && std::chrono::steady_clock::now() < limit &&
+               program.state() == QProcess::Running)
+            QThread::msleep(20);
+        ASSERT_EQ(program.state(), QProcess::Running);
+        QThread::msleep(300); // whatever follows the track
+    }
+
+    void endBySignal() {
+        ::kill(pid_t(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    void saveFolder(const QString& folder) {
+        QSettings store(work.filePath("config/zemplay/zemplay.conf"), QSettings::IniFormat);
+        store.setValue("Setting/Directory", folder);
+    }
+
+    QString savedFolder() const {
+        const QSettings saved(work.filePath("config/zemplay/zemplay.conf"), QSettings::IniFormat);
+        return QDir(saved.value("Setting/Directory").toString()).canonicalPath();
+    }
+};
+
+void expectHeard(const std::vector<int16_t>& heard, const std::vector<int16_t>& expected) {
     ASSERT_GE(heard.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(heard[i], expected[i]) << "sample " << i;
     EXPECT_TRUE(std::all_of(heard.begin() + std::ptrdiff_t(expected.size()), heard.end(),
                             [](int16_t s) { return s == 0; }));
+}
+
+TEST(EndToEnd, CommandLineFilePlaysToTheEndAndQuittingSavesTheFolder) {
+    const QString track = QStringLiteral(ZEMPLAY_FIXTURE_DIR "/extensible.wav");
+    const std::vector<int16_t> expected = reference(track);
+    ASSERT_FALSE(expected.empty());
+
+    Session run;
+    run.start({track});
+    run.hear(expected.size());
+    run.endBySignal();
+    expectHeard(heardIn(run.output), expected);
 
     // No setting before: the program's own folder was made current, and is saved.
-    const QSettings saved(work.filePath("config/zemplay/zemplay.conf"), QSettings::IniFormat);
-    EXPECT_EQ(QDir(saved.value("Setting/Directory").toString()).canonicalPath(),
-              QFileInfo(QStringLiteral(ZEMPLAY_PROGRAM)).canonicalPath());
+    EXPECT_EQ(run.savedFolder(), QFileInfo(QStringLiteral(ZEMPLAY_PROGRAM)).canonicalPath());
+}
+
+// A relative name is a file in the folder the program was started from, even when the saved
+// folder holds one of the same name; a name that looks like a toolkit option is a name.
+TEST(EndToEnd, RelativeNameIsReadInTheStartFolderAndIsNeverAnOption) {
+    const QString track = QStringLiteral(ZEMPLAY_FIXTURE_DIR "/extensible.wav");
+    const std::vector<int16_t> expected = reference(track);
+    ASSERT_FALSE(expected.empty());
+
+    Session run;
+    QTemporaryDir start;
+    QTemporaryDir saved;
+    ASSERT_TRUE(QFile::copy(track, start.filePath("-reverse")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZEMPLAY_FIXTURE_DIR "/mono_u8.wav"),
+                            saved.filePath("-reverse")));
+    run.saveFolder(saved.path());
+    run.program.setWorkingDirectory(start.path());
+    run.start({QStringLiteral("-reverse")});
+    run.hear(expected.size());
+    run.endBySignal();
+    expectHeard(heardIn(run.output), expected);
+    // The saved folder still became current, and so is kept.
+    EXPECT_EQ(run.savedFolder(), QDir(saved.path()).canonicalPath());
+}
+
+TEST(EndToEnd, WithoutADisplayNothingPlaysAndTheProgramSaysSo) {
+    Session run;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        run.env.remove(name);
+    run.program.setProcessChannelMode(QProcess::SeparateChannels);
+    run.start({QStringLiteral(ZEMPLAY_FIXTURE_DIR "/extensible.wav")});
+    ASSERT_TRUE(run.program.waitForFinished(10000));
+    EXPECT_EQ(run.program.exitCode(), 1);
+    EXPECT_TRUE(run.program.readAllStandardError().contains("no display"));
+    EXPECT_TRUE(heardIn(run.output).empty());
 }
 
 } // namespace

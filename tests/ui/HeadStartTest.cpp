@@ -1,12 +1,13 @@
 #include "HeadStart.h"
 #include "HeadStartDecoder.h"
-#include "ShellFixture.h"
+#include "WindowFixture.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -17,10 +18,10 @@ struct Outcome {
 };
 
 Outcome startPlain(const QString& line, const std::function<void(FakeDecoder&)>& setUp) {
-    Shell s;
+    WindowFixture s;
     setUp(s.fake);
-    s.w->Form_Load(line);
-    return {s.fake.trace(), s.w->txtTitle->text(), s.w->Timer1->isActive()};
+    s.w->start(line);
+    return {s.fake.trace(), s.player().title(), s.player().polling()};
 }
 
 // The program's own start: the library called ahead, then the window over what waits.
@@ -31,10 +32,10 @@ Outcome startAheadThenWindow(const QString& line, const std::function<void(FakeD
     HeadStartDecoder decoder(library);
     startAhead(decoder, line.toStdString());
     callsAhead = library.trace();
-    Shell s(&decoder);
-    s.w->Form_Load(line);
+    WindowFixture s(&decoder);
+    s.w->start(line);
     leftWaiting = decoder.waiting();
-    return {library.trace(), s.w->txtTitle->text(), s.w->Timer1->isActive()};
+    return {library.trace(), s.player().title(), s.player().polling()};
 }
 
 TEST(HeadStart, TheLibraryGetsTheWindowsOwnCallsOnceAndTheWindowTheirResults) {
@@ -59,7 +60,7 @@ TEST(HeadStart, TheLibraryGetsTheWindowsOwnCallsOnceAndTheWindowTheirResults) {
         // The slider would send this volume back before the file opens.
         {"other volume", QStringLiteral("/music/a.mp3"), [](FakeDecoder& f) { f.volume = 40; },
          "init setFftWindow(3) getVolume"},
-        // Read after the saved folder becomes current.
+        // The launcher makes it absolute first; anything else is left to the window.
         {"relative path", QStringLiteral("a.mp3"), none, ""},
         {"no file", QString(), none, ""},
     };
@@ -94,8 +95,8 @@ TEST(HeadStart, ADifferentCallUndoesWhatWaitsLatestFirst) {
     HeadStartDecoder decoder(library);
     startAhead(decoder, "/music/a.mp3");
     library.clear();
-    Shell s(&decoder);
-    s.w->Form_Load(QStringLiteral("/music/b.mp3"));
+    WindowFixture s(&decoder);
+    s.w->start(QStringLiteral("/music/b.mp3"));
     EXPECT_EQ(library.trace(), "stop close open(/music/b.mp3) getState play");
     EXPECT_EQ(library.state, 1);
     EXPECT_EQ(decoder.waiting(), 0u);
@@ -106,6 +107,36 @@ TEST(HeadStart, ADifferentCallUndoesWhatWaitsLatestFirst) {
     other.clear();
     early.getVersion();
     EXPECT_EQ(other.trace(), "stop close setFftWindow(3) free getVersion");
+}
+
+// One command line for the head start and the window, from argv as given: nothing is taken out
+// as a toolkit option, and a relative path names a file in the folder the program started in.
+TEST(HeadStart, CommandLineIsTheArgumentsJoinedAndMadeAbsolute) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* line;
+    } table[] = {
+        {{}, ""},
+        {{"/music/a.mp3"}, "/music/a.mp3"},
+        {{"/music/a", "b.mp3"}, "/music/a b.mp3"},
+        {{"-reverse"}, "/start/-reverse"},
+        {{"song.mp3"}, "/start/song.mp3"},
+        {{"sub/song.mp3"}, "/start/sub/song.mp3"},
+        {{"\"/music/a b.mp3\""}, "/start/\"/music/a b.mp3\""},
+    };
+    for (const auto& row : table) {
+        std::vector<std::string> storage = {"zemplay"};
+        storage.insert(storage.end(), row.arguments.begin(), row.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : storage)
+            argv.push_back(argument.data());
+        EXPECT_EQ(commandLineOf(int(argv.size()), argv.data(), "/start"), row.line);
+    }
+    char program[] = "zemplay";
+    char relative[] = "a.mp3";
+    char* argv[] = {program, relative};
+    EXPECT_EQ(commandLineOf(2, argv, "/"), "/a.mp3");
+    EXPECT_EQ(commandLineOf(2, argv, ""), "a.mp3"); // no start folder known: left as it is
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "ShellFixture.h"
+#include "WindowFixture.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -11,9 +11,9 @@
 namespace {
 
 // A shown window with its focus where start-up puts it.
-struct KeyShell : Shell {
+struct KeyShell : WindowFixture {
     KeyShell() {
-        w->Form_Load(QString());
+        w->start(QString());
         w->show();
         QApplication::setActiveWindow(w.get());
         fake.clear();
@@ -78,19 +78,19 @@ TEST(Keys, OpenRepeatAndAnalyzerWorkWithOrWithoutATrack) {
                 s.openTrack();
                 s.fake.state = 2; // paused: Z then starts no analyzer loop
             }
-            const size_t dialogs = s.dialog->seen.size();
+            const size_t dialogs = s.dialog->offered.size();
 
             s.press(Qt::Key_E, modifiers);
-            EXPECT_EQ(s.dialog->seen.size(), dialogs + 1);
+            EXPECT_EQ(s.dialog->offered.size(), dialogs + 1);
 
             s.press(Qt::Key_R, modifiers);
-            EXPECT_EQ(s.w->st.bRepeat, -1);
-            EXPECT_TRUE(s.w->Mn_rep->isChecked());
-            EXPECT_FALSE(s.w->shpRep->isHidden());
+            EXPECT_TRUE(s.player().repeat());
+            EXPECT_TRUE(s.action(QStringLiteral("Repeat(&R)"))->isChecked());
+            EXPECT_FALSE(s.widget("repeatMark")->isHidden());
 
             s.press(Qt::Key_Z, modifiers);
-            EXPECT_EQ(s.w->st.bAnalyzer, -1);
-            EXPECT_TRUE(s.w->Mn_vak->isChecked());
+            EXPECT_TRUE(s.player().analyzerOn());
+            EXPECT_TRUE(s.action(QStringLiteral("Analyzer(&Z)"))->isChecked());
         }
     }
 }
@@ -103,29 +103,57 @@ TEST(Keys, HeldKeyRepeatsItsAction) {
         QApplication::sendEvent(s.w->windowHandle(), &press);
     }
     QTest::keyRelease(s.w->windowHandle(), Qt::Key_R);
-    EXPECT_EQ(s.w->st.bRepeat, -1); // on, off, on
-    EXPECT_TRUE(s.w->Mn_rep->isChecked());
+    EXPECT_TRUE(s.player().repeat()); // on, off, on
+    EXPECT_TRUE(s.action(QStringLiteral("Repeat(&R)"))->isChecked());
 }
 
 TEST(Keys, FocusedControlGetsTheKeyAfterTheShortcut) {
     KeyShell s;
-    s.w->txtTitle->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), s.w->txtTitle);
-    KeyWitness witness(s.w->txtTitle, [&] { return std::to_string(s.w->st.bRepeat); });
+    QWidget* title = s.widget("titleBox");
+    title->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), title);
+    KeyWitness witness(title, [&] { return std::to_string(s.player().repeat()); });
 
     s.press(Qt::Key_R);
     s.press(Qt::Key_R, Qt::ShiftModifier);
     s.press(Qt::Key_Q); // not a shortcut, still delivered
-    EXPECT_EQ(witness.seen, (std::vector<std::string>{"R-1", "R0", "Q0"}));
+    EXPECT_EQ(witness.seen, (std::vector<std::string>{"R1", "R0", "Q0"}));
 }
 
 TEST(Keys, SpaceAndEnterPressTheFocusedButton) {
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
         SCOPED_TRACE(int(key));
         KeyShell s;
-        ASSERT_EQ(QApplication::focusWidget(), s.w->cmdOpen);
+        ASSERT_EQ(QApplication::focusWidget(), s.widget("openButton"));
         s.press(key);
-        EXPECT_EQ(s.dialog->seen.size(), 1u);
+        EXPECT_EQ(s.dialog->offered.size(), 1u);
+    }
+}
+
+// Under a layout without Latin letters, the keys at the letters' places still work, as Qt's own
+// shortcuts do; other scripts' letters elsewhere do nothing.
+TEST(Keys, LetterPlacesWorkUnderNonLatinLayouts) {
+    const struct {
+        const char* name;
+        int key;
+        quint32 scanCode; // XKB key code
+        bool repeat;
+        bool analyzer;
+    } table[] = {
+        {"Russian К on R", 0x41a, 27, true, false},
+        {"Russian Я on Z", 0x42f, 52, false, true},
+        {"Greek Ζ on Z", 0x396, 52, false, true},
+        {"Russian Ж on ;", 0x416, 47, false, false},
+        {"Latin R anywhere", Qt::Key_R, 0, true, false},
+        {"a digit on R's place", Qt::Key_4, 27, false, false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        KeyShell s;
+        QKeyEvent press(QEvent::KeyPress, row.key, Qt::NoModifier, row.scanCode, 0, 0);
+        QApplication::sendEvent(s.w->windowHandle(), &press);
+        EXPECT_EQ(s.player().repeat(), row.repeat);
+        EXPECT_EQ(s.player().analyzerOn(), row.analyzer);
     }
 }
 

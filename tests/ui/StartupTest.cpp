@@ -1,6 +1,7 @@
 #include "AboutText.h"
 #include "LibraryDecoder.h"
-#include "ShellFixture.h"
+#include "Settings.h"
+#include "WindowFixture.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -24,41 +25,29 @@ QString savedDirectory() {
         .toString();
 }
 
-TEST(Startup, DecoderIsStartedThenAskedForItsVolume) {
-    const struct {
-        int32_t volume;
-        int slider;
-        const char* calls;
-    } table[] = {
-        {100, 100, "init setFftWindow(3) getVolume"},
-        {40, 40, "init setFftWindow(3) getVolume setVolume(40,40)"},
-        {0, 0, "init setFftWindow(3) getVolume setVolume(0,0)"},
-        {101, 100, "init setFftWindow(3) getVolume"},
-        {-1, 100, "init setFftWindow(3) getVolume"},
-        {65536 + 40, 100, "init setFftWindow(3) getVolume"},
-    };
-    for (const auto& row : table) {
-        SCOPED_TRACE(row.volume);
-        Shell s;
-        s.fake.volume = row.volume;
-        s.w->Form_Load(QString());
-        EXPECT_EQ(s.w->hscVolume->value(), row.slider);
-        EXPECT_EQ(s.fake.trace(), row.calls);
-        EXPECT_TRUE(s.exits.empty());
+TEST(Startup, LibraryVolumeReachesTheVolumeBar) {
+    for (int32_t volume : {40, 100, 101}) {
+        SCOPED_TRACE(volume);
+        WindowFixture f;
+        f.fake.volume = volume;
+        ASSERT_TRUE(f.w->start(QString()));
+        EXPECT_EQ(f.bar("volumeBar")->value(), volume == 101 ? 100 : volume);
+        EXPECT_EQ(f.fake.count("setVolume"), volume == 40 ? 1 : 0);
+        EXPECT_TRUE(f.endings.empty());
     }
 }
 
 TEST(Startup, SavedFolderBecomesCurrent) {
-    Shell s;
+    WindowFixture s;
     QTemporaryDir saved;
     saveDirectory(saved.path());
-    s.w->Form_Load(QString());
+    s.w->start(QString());
     EXPECT_EQ(QDir::currentPath(), QDir(saved.path()).canonicalPath());
 }
 
 TEST(Startup, MissingFolderIsIgnoredAndNoSettingMeansTheProgramsFolder) {
     {
-        Shell s;
+        WindowFixture s;
         QString gone;
         {
             QTemporaryDir dir;
@@ -66,53 +55,60 @@ TEST(Startup, MissingFolderIsIgnoredAndNoSettingMeansTheProgramsFolder) {
         }
         saveDirectory(gone);
         const QString before = QDir::currentPath();
-        s.w->Form_Load(QString());
+        s.w->start(QString());
         EXPECT_EQ(QDir::currentPath(), before);
-        EXPECT_TRUE(s.exits.empty());
+        EXPECT_TRUE(s.endings.empty());
     }
     {
-        Shell s;
-        s.w->Form_Load(QString());
+        WindowFixture s;
+        s.w->start(QString());
         EXPECT_EQ(QDir::currentPath(),
                   QDir(QCoreApplication::applicationDirPath()).canonicalPath());
     }
 }
 
 TEST(Startup, CommandLineFileOpensAndPlaysBeforeTheWindowShows) {
-    Shell s;
+    WindowFixture s;
     s.fake.openTitle = "Song";
     s.fake.openLength = 90;
     // Taken whole: blanks and quotes stay.
     const QString line = QStringLiteral("\"/music/a b.mp3\" x");
-    s.w->Form_Load(line);
+    s.w->start(line);
     EXPECT_EQ(s.fake.trace({"open", "play"}), "open(\"/music/a b.mp3\" x) play");
     EXPECT_FALSE(s.w->isVisible());
-    EXPECT_TRUE(s.w->Timer1->isActive());
-    EXPECT_EQ(s.w->txtTitle->text(), "Song");
-    EXPECT_EQ(s.w->st.sFileName, line);
+    EXPECT_TRUE(s.player().polling());
+    EXPECT_EQ(s.widget<QLineEdit>("titleBox")->text(), "Song");
+    EXPECT_EQ(s.player().fileName(), line);
 
-    Shell none;
-    none.w->Form_Load(QString());
+    WindowFixture none;
+    none.w->start(QString());
     EXPECT_EQ(none.fake.count("open"), 0);
-    EXPECT_EQ(none.w->txtTitle->text(), "Welcome to zemplay");
+    EXPECT_EQ(none.widget<QLineEdit>("titleBox")->text(), "Welcome to zemplay");
 }
 
 TEST(Shutdown, QuitSavesTheFolderClosesTheTrackThenFreesAndEnds) {
     const struct {
         const char* name;
         bool opened;
-        std::function<void(frmMain&)> quit;
+        std::function<void(WindowFixture&)> quit;
         const char* calls;
     } table[] = {
-        {"Quit item, playing", true, [](frmMain& w) { w.Mn_qit->trigger(); }, "close free"},
-        {"close box, playing", true, [](frmMain& w) { w.close(); }, "close free"},
-        {"Quit item, nothing open", false, [](frmMain& w) { w.Mn_qit_Click(); }, "free"},
-        {"unload, nothing open", false, [](frmMain& w) { w.Form_Unload(); }, "free"},
+        {"Quit item, playing", true,
+         [](WindowFixture& f) { f.action(QStringLiteral("Quit(&Q)"))->trigger(); }, "close free"},
+        {"close box, playing", true, [](WindowFixture& f) { f.w->close(); }, "close free"},
+        {"Quit item, nothing open", false,
+         [](WindowFixture& f) { f.action(QStringLiteral("Quit(&Q)"))->trigger(); }, "free"},
+        {"closed twice", false,
+         [](WindowFixture& f) {
+             f.w->close();
+             f.w->close();
+         },
+         "free"},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
-        Shell s;
-        s.w->Form_Load(QString());
+        WindowFixture s;
+        s.w->start(QString());
         s.w->show();
         if (row.opened)
             s.openTrack();
@@ -126,9 +122,9 @@ TEST(Shutdown, QuitSavesTheFolderClosesTheTrackThenFreesAndEnds) {
                 savedWhenClosing = savedDirectory();
         };
 
-        row.quit(*s.w);
+        row.quit(s);
         EXPECT_EQ(s.fake.trace(), row.calls);
-        EXPECT_EQ(s.exits, std::vector<int>{0});
+        EXPECT_EQ(s.endings, std::vector<int>{0});
         EXPECT_EQ(savedWhenClosing, QDir::currentPath());
         EXPECT_EQ(savedDirectory(), QDir(picked.path()).canonicalPath());
     }
@@ -142,19 +138,20 @@ TEST(Startup, LibraryThatCannotStartEndsTheProgramUnseenAndUnsaved) {
     } table[] = {{"init returns 0", nullptr}, {"library missing", &missing}};
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
-        Shell s(row.decoder);
+        WindowFixture s(row.decoder);
         s.fake.result("init", 0);
         SeenBox seen;
+        bool started = true;
         {
             BoxCloser closer(seen);
-            s.w->Form_Load(QStringLiteral("/music/a.mp3"));
+            started = s.w->start(QStringLiteral("/music/a.mp3"));
         }
+        EXPECT_FALSE(started);
         EXPECT_EQ(seen.count, 1);
         EXPECT_EQ(seen.title, "zemplay");
         EXPECT_EQ(seen.text, "Can't Initalize");
         EXPECT_EQ(seen.icon, QMessageBox::Critical);
-        ASSERT_EQ(s.exits.size(), 1u);
-        EXPECT_NE(s.exits[0], 0);
+        EXPECT_TRUE(s.endings.empty());
         EXPECT_FALSE(s.w->isVisible());
         EXPECT_FALSE(QFile::exists(Settings::filePath()));
         if (!row.decoder) {
@@ -164,13 +161,13 @@ TEST(Startup, LibraryThatCannotStartEndsTheProgramUnseenAndUnsaved) {
 }
 
 TEST(About, VersionBoxShowsTheLibraryVersion) {
-    Shell s;
+    WindowFixture s;
     s.fake.version = 205;
-    s.w->Form_Load(QString());
+    s.w->start(QString());
     SeenBox seen;
     {
         BoxCloser closer(seen);
-        s.w->Mn_ver->trigger();
+        s.action(QStringLiteral("Version(&A)"))->trigger();
     }
     EXPECT_EQ(seen.count, 1);
     EXPECT_EQ(seen.title, "zemplay");

@@ -1,82 +1,85 @@
 #include "AnalyzerBox.h"
-#include "ShellFixture.h"
+#include "WindowFixture.h"
 
-#include <QAction>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Placement {
-    const char* name;
-    QWidget* control;
-    QRect geometry;
-    bool enabled;
-    bool visible;
-    const char* tooltip;
-};
-
 TEST(Window, ControlsStartWhereAndAsLaidOut) {
-    Shell s;
-    frmMain& w = *s.w;
-    const Placement table[] = {
-        {"cmdStop", w.cmdStop, {144, 24, 25, 17}, false, true, "Stop"},
-        {"cmdOpen", w.cmdOpen, {144, 8, 25, 17}, true, true, "Open File"},
-        {"hscVolume", w.hscVolume, {57, 32, 87, 9}, true, true, ""},
-        {"hscSeek", w.hscSeek, {8, 42, 161, 9}, false, true, ""},
-        {"cmdPause", w.cmdPause, {32, 24, 25, 17}, false, true, "Pause"},
-        {"cmdPlay", w.cmdPlay, {8, 24, 25, 17}, false, true, "Play"},
-        {"txtTitle", w.txtTitle, {8, 8, 137, 18}, true, true, ""},
-        {"picAna", w.picAna, {176, 2, 36, 54}, true, true, ""},
-        {"shpRep", w.shpRep, {170, 42, 5, 9}, true, false, ""},
-        {"Line1", w.Line1, {0, 0, 216, 1}, true, true, ""},
+    WindowFixture f;
+    const struct {
+        const char* name;
+        QRect geometry;
+        bool enabled;
+        bool visible;
+        const char* tooltip;
+    } table[] = {
+        {"stopButton", {144, 24, 25, 17}, false, true, "Stop"},
+        {"openButton", {144, 8, 25, 17}, true, true, "Open File"},
+        {"volumeBar", {57, 32, 87, 9}, true, true, ""},
+        {"seekBar", {8, 42, 161, 9}, false, true, ""},
+        {"pauseButton", {32, 24, 25, 17}, false, true, "Pause"},
+        {"playButton", {8, 24, 25, 17}, false, true, "Play"},
+        {"titleBox", {8, 8, 137, 18}, true, true, ""},
+        {"analyzerBox", {176, 2, 36, 54}, true, true, ""},
+        {"repeatMark", {170, 42, 5, 9}, true, false, ""},
+        {"topLine", {0, 0, 216, 1}, true, true, ""},
     };
-    for (const Placement& p : table) {
-        SCOPED_TRACE(p.name);
-        EXPECT_EQ(p.control->parentWidget(), w.centralWidget());
-        EXPECT_EQ(p.control->geometry(), p.geometry);
-        EXPECT_EQ(p.control->isEnabled(), p.enabled);
-        EXPECT_EQ(!p.control->isHidden(), p.visible);
-        EXPECT_EQ(p.control->toolTip(), QString::fromUtf8(p.tooltip));
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        QWidget* control = f.widget(row.name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->parentWidget(), f.w->centralWidget());
+        EXPECT_EQ(control->geometry(), row.geometry);
+        EXPECT_EQ(control->isEnabled(), row.enabled);
+        EXPECT_EQ(!control->isHidden(), row.visible);
+        EXPECT_EQ(control->toolTip(), QString::fromUtf8(row.tooltip));
     }
-    EXPECT_EQ(w.picVakko->pos(), QPoint(184, 40));
-    EXPECT_TRUE(w.picVakko->isHidden());
-
-    for (QPushButton* button : {w.cmdPlay, w.cmdPause, w.cmdStop, w.cmdOpen}) {
-        EXPECT_FALSE(button->icon().isNull());
-        EXPECT_EQ(button->iconSize(), QSize(16, 16));
+    for (const char* name : {"playButton", "pauseButton", "stopButton", "openButton"}) {
+        EXPECT_FALSE(f.button(name)->icon().isNull());
+        EXPECT_EQ(f.button(name)->iconSize(), QSize(16, 16));
     }
-    EXPECT_EQ(w.txtTitle->text(), "Welcome to zemplay");
-    EXPECT_TRUE(w.txtTitle->isReadOnly());
-    EXPECT_FALSE(w.txtTitle->hasFrame());
-    EXPECT_EQ(w.hscVolume->value(), 100);
-    EXPECT_EQ(w.hscVolume->maximum(), 100);
-    EXPECT_EQ(w.hscSeek->singleStep(), 5);
-    EXPECT_EQ(w.hscSeek->pageStep(), 30);
-    EXPECT_FALSE(w.Timer1->isActive());
-    EXPECT_EQ(w.Timer1->interval(), 1000);
+    auto* title = f.widget<QLineEdit>("titleBox");
+    EXPECT_EQ(title->text(), "Welcome to zemplay");
+    EXPECT_TRUE(title->isReadOnly());
+    EXPECT_FALSE(title->hasFrame());
+    EXPECT_EQ(f.bar("volumeBar")->value(), 100);
+    EXPECT_EQ(f.bar("volumeBar")->maximum(), 100);
+    EXPECT_EQ(f.bar("seekBar")->singleStep(), 5);
+    EXPECT_EQ(f.bar("seekBar")->pageStep(), 30);
 }
 
-TEST(Window, ColoursComeFromThePalette) {
-    Shell s;
-    frmMain& w = *s.w;
-    EXPECT_EQ(w.txtTitle->palette().color(QPalette::Base), w.palette().color(QPalette::Button));
-    EXPECT_EQ(w.txtTitle->palette().color(QPalette::Text), w.palette().color(QPalette::ButtonText));
+TEST(Window, ColoursComeFromThePaletteAndTheTitleTurnsGreyOnFailure) {
+    WindowFixture f;
+    auto* title = f.widget<QLineEdit>("titleBox");
+    const QPalette& palette = f.w->palette();
+    EXPECT_EQ(title->palette().color(QPalette::Base), palette.color(QPalette::Button));
+    EXPECT_EQ(title->palette().color(QPalette::Text), palette.color(QPalette::ButtonText));
 
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    const QImage shot = w.centralWidget()->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(100, 0), w.palette().color(QPalette::Light));
+    f.fake.result("open", 0);
+    f.openTrack(QStringLiteral("/music/bad.mp3"));
+    EXPECT_EQ(title->text(), "(Sorry, I can't play.)");
+    EXPECT_EQ(title->palette().color(QPalette::Text),
+              QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
+    f.fake.result("open", 1);
+    f.fake.openTitle = "Song";
+    f.openTrack();
+    EXPECT_EQ(title->text(), "Song");
+    EXPECT_EQ(title->palette().color(QPalette::Text),
+              QApplication::palette().color(QPalette::ButtonText));
+
+    f.showWindow();
+    const QImage shot = f.w->centralWidget()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(100, 0), palette.color(QPalette::Light));
 }
 
 TEST(Window, FixedSizeCaptionIconAndNoMaximise) {
-    Shell s;
-    frmMain& w = *s.w;
+    WindowFixture f;
+    MainWindow& w = *f.w;
     EXPECT_EQ(w.windowTitle(), "zemplay ver0.06");
     EXPECT_FALSE(w.windowIcon().isNull());
     EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -84,100 +87,146 @@ TEST(Window, FixedSizeCaptionIconAndNoMaximise) {
     EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(w.minimumSize(), w.maximumSize());
 
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    f.showWindow();
     EXPECT_EQ(w.centralWidget()->geometry(), QRect(0, w.menuBar()->height(), 176, 56));
     EXPECT_EQ(w.height(), w.menuBar()->height() + 56);
 }
 
 // The analyzer widens the client area to show its box and the whole top line, and back.
 TEST(Window, AnalyzerWidensTheClientArea) {
-    Shell s;
-    frmMain& w = *s.w;
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    WindowFixture f;
+    f.showWindow();
+    MainWindow& w = *f.w;
     const int height = w.height();
+    QAction* analyzer = f.action(QStringLiteral("Analyzer(&Z)"));
 
-    w.Mn_vak_Click();
+    analyzer->trigger();
     QApplication::processEvents();
+    EXPECT_TRUE(analyzer->isChecked());
     EXPECT_EQ(w.centralWidget()->geometry(), QRect(0, w.menuBar()->height(), 216, 56));
-    EXPECT_TRUE(w.centralWidget()->rect().contains(w.picAna->geometry()));
-    EXPECT_EQ(w.Line1->width(), w.centralWidget()->width());
+    EXPECT_TRUE(w.centralWidget()->rect().contains(f.widget("analyzerBox")->geometry()));
+    EXPECT_EQ(f.widget("topLine")->width(), w.centralWidget()->width());
     EXPECT_EQ(w.height(), height);
 
-    w.Mn_vak_Click();
+    analyzer->trigger();
     QApplication::processEvents();
+    EXPECT_FALSE(analyzer->isChecked());
     EXPECT_EQ(w.centralWidget()->width(), 176);
-    EXPECT_EQ(w.picAna->x(), w.centralWidget()->width());
+    EXPECT_EQ(f.widget("analyzerBox")->x(), w.centralWidget()->width());
     EXPECT_EQ(w.height(), height);
+}
+
+TEST(Window, RepeatItemAndMarkShowTheState) {
+    WindowFixture f;
+    QAction* repeat = f.action(QStringLiteral("Repeat(&R)"));
+    for (bool on : {true, false, true}) {
+        repeat->trigger(); // Qt's own toggle of the item must agree with the player's
+        EXPECT_EQ(f.player().repeat(), on);
+        EXPECT_EQ(repeat->isChecked(), on);
+        EXPECT_EQ(f.widget("repeatMark")->isHidden(), !on);
+    }
+    f.player().toggleRepeat(); // the R key's way in
+    EXPECT_FALSE(repeat->isChecked());
+    EXPECT_TRUE(f.widget("repeatMark")->isHidden());
+    EXPECT_TRUE(f.fake.calls.empty());
 }
 
 TEST(Window, MenuBarHoldsTheMenuAndTheVersionCommand) {
-    Shell s;
-    frmMain& w = *s.w;
-    const QList<QAction*> bar = w.menuBar()->actions();
+    WindowFixture f;
+    const QList<QAction*> bar = f.w->menuBar()->actions();
     ASSERT_EQ(bar.size(), 2);
-    EXPECT_EQ(bar[0], w.Mn_mnu->menuAction());
     EXPECT_EQ(bar[0]->text(), "Menu(&M)");
-    EXPECT_EQ(bar[1], w.Mn_ver);
-    EXPECT_EQ(w.Mn_ver->text(), "Version(&A)");
-    EXPECT_EQ(w.Mn_ver->menu(), nullptr);
+    ASSERT_NE(bar[0]->menu(), nullptr);
+    EXPECT_EQ(bar[1]->text(), "Version(&A)");
+    EXPECT_EQ(bar[1]->menu(), nullptr);
 
-    const QList<QAction*> items = w.Mn_mnu->actions();
+    const QList<QAction*> items = bar[0]->menu()->actions();
     ASSERT_EQ(items.size(), 4);
-    EXPECT_EQ(items[0], w.Mn_rep);
-    EXPECT_EQ(items[1], w.Mn_vak);
-    EXPECT_EQ(items[2], w.Mn_bar1);
-    EXPECT_EQ(items[3], w.Mn_qit);
-    EXPECT_TRUE(w.Mn_bar1->isSeparator());
-    EXPECT_FALSE(w.Mn_rep->isChecked());
-    EXPECT_FALSE(w.Mn_vak->isChecked());
+    EXPECT_EQ(items[0]->text(), "Repeat(&R)");
+    EXPECT_EQ(items[1]->text(), "Analyzer(&Z)");
+    EXPECT_TRUE(items[2]->isSeparator());
+    EXPECT_EQ(items[3]->text(), "Quit(&Q)");
+    EXPECT_FALSE(items[0]->isChecked());
+    EXPECT_FALSE(items[1]->isChecked());
+}
+
+TEST(Window, TransportButtonsFollowTheOpenTrack) {
+    WindowFixture f;
+    f.openTrack();
+    for (const char* name : {"playButton", "pauseButton", "stopButton"})
+        EXPECT_TRUE(f.button(name)->isEnabled()) << name;
+    EXPECT_TRUE(f.bar("seekBar")->isEnabled());
+
+    f.button("pauseButton")->click();
+    f.button("playButton")->click();
+    f.button("stopButton")->click();
+    EXPECT_EQ(f.fake.trace({"play", "pause", "restart", "stop"}), "pause restart stop");
+    EXPECT_FALSE(f.bar("seekBar")->isEnabled());
+
+    f.fake.result("open", 0);
+    f.openTrack();
+    for (const char* name : {"playButton", "pauseButton", "stopButton"})
+        EXPECT_FALSE(f.button(name)->isEnabled()) << name;
 }
 
 TEST(Window, TabOrderFollowsTheLayout) {
-    Shell s;
-    frmMain& w = *s.w;
-    const QList<QWidget*> expected = {w.cmdPlay,  w.cmdPause,  w.cmdStop, w.cmdOpen,
-                                      w.txtTitle, w.hscVolume, w.hscSeek};
+    WindowFixture f;
+    const QList<QWidget*> expected = {f.widget("playButton"), f.widget("pauseButton"),
+                                      f.widget("stopButton"), f.widget("openButton"),
+                                      f.widget("titleBox"),   f.widget("volumeBar"),
+                                      f.widget("seekBar")};
     QList<QWidget*> chain;
-    QWidget* at = w.cmdPlay;
+    QWidget* at = expected.first();
     do {
         if (expected.contains(at))
             chain.append(at);
         at = at->nextInFocusChain();
-    } while (at != w.cmdPlay);
+    } while (at != expected.first());
     EXPECT_EQ(chain, expected);
 
     // Tab visits only what can take the focus: the disabled buttons and seek bar are passed.
-    w.Form_Load(QString());
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QApplication::setActiveWindow(&w);
-    ASSERT_EQ(QApplication::focusWidget(), w.cmdOpen);
-    const QList<QWidget*> tabbed = {w.txtTitle, w.hscVolume, w.cmdOpen};
-    for (QWidget* next : tabbed) {
-        QTest::keyClick(w.windowHandle(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), next);
+    ASSERT_TRUE(f.w->start(QString()));
+    f.showWindow();
+    QApplication::setActiveWindow(f.w.get());
+    ASSERT_EQ(QApplication::focusWidget(), f.widget("openButton"));
+    for (const char* next : {"titleBox", "volumeBar", "openButton"}) {
+        QTest::keyClick(f.w->windowHandle(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), f.widget(next));
     }
 }
 
 TEST(Window, FocusStartsOnOpenOrOnPlayAfterACommandLineFile) {
-    {
-        Shell s;
-        s.w->Form_Load(QString());
-        EXPECT_EQ(s.w->focusWidget(), s.w->cmdOpen);
+    const struct {
+        QString line;
+        int32_t opens;
+        const char* focused;
+    } table[] = {
+        {QString(), 1, "openButton"},
+        {QStringLiteral("/music/a.mp3"), 1, "playButton"},
+        {QStringLiteral("/music/broken.mp3"), 0, "openButton"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.line.toStdString());
+        WindowFixture f;
+        f.fake.result("open", row.opens);
+        ASSERT_TRUE(f.w->start(row.line));
+        EXPECT_EQ(f.w->focusWidget(), f.widget(row.focused));
     }
-    {
-        Shell s;
-        s.w->Form_Load(QStringLiteral("/music/a.mp3"));
-        EXPECT_EQ(s.w->focusWidget(), s.w->cmdPlay);
+}
+
+// A classic scroll bar's thumb: small and the same size whatever the track's length.
+TEST(Window, SeekThumbHasASmallFixedSize) {
+    WindowFixture f;
+    f.showWindow();
+    QScrollBar* seek = f.bar("seekBar");
+    const int groove = scrollBarPart(seek, QStyle::SC_ScrollBarGroove).width();
+    std::vector<int> widths;
+    for (int32_t length : {4, 300, 30000}) {
+        f.openTrack(QStringLiteral("/music/a.mp3"), length);
+        widths.push_back(scrollBarPart(seek, QStyle::SC_ScrollBarSlider).width());
     }
-    {
-        Shell s;
-        s.fake.result("open", 0);
-        s.w->Form_Load(QStringLiteral("/music/broken.mp3"));
-        EXPECT_EQ(s.w->focusWidget(), s.w->cmdOpen);
-    }
+    EXPECT_EQ(widths, std::vector<int>(3, widths.front()));
+    EXPECT_LE(widths.front() * 4, groove);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-#include "CommonDialog.h"
-#include "DialogFilter.h"
+#include "OpenDialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileDialog>
 #include <QSet>
@@ -15,26 +15,8 @@
 
 namespace {
 
-TEST(OpenDialog, BarSeparatedFilterBecomesQtNameFilters) {
-    struct Case {
-        QString filter;
-        QStringList expected;
-    } table[] = {
-        {"All supported types|*.mp1;*.mp2;*.mp3;*.rmp;*.wav|",
-         {"All supported types (*.mp1 *.mp2 *.mp3 *.rmp *.wav)"}},
-        {"Audio|*.mp3|Any|*.*", {"Audio (*.mp3)", "Any (*.*)"}},
-        {"Broken|", {}},
-        {"", {}},
-        {"Odd|*.a;;*.b|Dangling", {"Odd (*.a *.b)"}},
-    };
-    for (const auto& c : table) {
-        SCOPED_TRACE(c.filter.toStdString());
-        EXPECT_EQ(toQtNameFilters(c.filter), c.expected);
-    }
-}
-
-// Runs `inside` on the dialog once it is up, then lets `ShowOpen` return.
-bool runDialog(CommonDialog& dialog, std::function<void(QFileDialog*)> inside) {
+// Runs `inside` on the dialog once it is up, then lets `choose` return.
+bool runDialog(OpenDialog& dialog, std::function<void(QFileDialog*)> inside) {
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -48,7 +30,7 @@ bool runDialog(CommonDialog& dialog, std::function<void(QFileDialog*)> inside) {
         }
     });
     poll.start();
-    return dialog.ShowOpen(nullptr);
+    return dialog.choose(nullptr);
 }
 
 QSet<QString> listedNames(QFileDialog* dialog) {
@@ -69,6 +51,10 @@ struct CurrentFolder {
 
 TEST(OpenDialog, MatchesCaseInsensitivelyStartsInCurrentFolderAndMakesTheChoiceCurrent) {
     CurrentFolder restore;
+    QTemporaryDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const auto restoreConfig = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", oldConfig); });
     QTemporaryDir music;
     QTemporaryDir elsewhere;
     ASSERT_TRUE(music.isValid() && elsewhere.isValid());
@@ -78,8 +64,7 @@ TEST(OpenDialog, MatchesCaseInsensitivelyStartsInCurrentFolderAndMakesTheChoiceC
     }
     ASSERT_TRUE(QDir::setCurrent(music.path()));
 
-    CommonDialog dialog;
-    dialog.Filter = "All supported types|*.mp1;*.mp2;*.mp3;*.rmp;*.wav|";
+    OpenDialog dialog;
     const QSet<QString> expected{"SONG.MP3", "b.Wav", "c.mp2", "d.rmp"};
     QSet<QString> listed;
     QString startedIn;
@@ -96,13 +81,13 @@ TEST(OpenDialog, MatchesCaseInsensitivelyStartsInCurrentFolderAndMakesTheChoiceC
     ASSERT_TRUE(accepted);
     EXPECT_EQ(startedIn, QDir(music.path()).absolutePath());
     EXPECT_EQ(listed, expected);
-    EXPECT_EQ(QFileInfo(dialog.FileName).canonicalFilePath(),
+    EXPECT_EQ(QFileInfo(dialog.fileName()).canonicalFilePath(),
               QFileInfo(music.filePath("SONG.MP3")).canonicalFilePath());
 
     // With a name kept, the dialog offers it in its folder, wherever the process now is; a
     // cancel is a failure and keeps the name.
     ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
-    const QString kept = dialog.FileName;
+    const QString kept = dialog.fileName();
     QStringList offered;
     accepted = runDialog(dialog, [&](QFileDialog* shown) {
         startedIn = shown->directory().absolutePath();
@@ -112,7 +97,7 @@ TEST(OpenDialog, MatchesCaseInsensitivelyStartsInCurrentFolderAndMakesTheChoiceC
     EXPECT_FALSE(accepted);
     EXPECT_EQ(startedIn, QFileInfo(kept).absolutePath());
     EXPECT_EQ(offered, QStringList{kept});
-    EXPECT_EQ(dialog.FileName, kept);
+    EXPECT_EQ(dialog.fileName(), kept);
     EXPECT_EQ(QDir::current().canonicalPath(), QDir(elsewhere.path()).canonicalPath());
 
     // Accepting makes the chosen file's folder current.
@@ -120,6 +105,10 @@ TEST(OpenDialog, MatchesCaseInsensitivelyStartsInCurrentFolderAndMakesTheChoiceC
         runDialog(dialog, [](QFileDialog* shown) { static_cast<QDialog*>(shown)->accept(); });
     ASSERT_TRUE(accepted);
     EXPECT_EQ(QDir::current().canonicalPath(), QDir(music.path()).canonicalPath());
+
+    // Qt's dialog keeps no state of its own in the user's configuration folder.
+    EXPECT_EQ(QDir(config.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "TrackInfo.h"
+#include "TrackDetails.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -30,24 +30,24 @@ QString getText(const char (&field)[TextBytes]) {
 
 } // namespace
 
-TrackInfo8 TrackInfo::toRecord() const {
+TrackInfo8 TrackDetails::toRecord() const {
     TrackInfo8 record{};
-    putText(record.Title, Title);
-    putText(record.Text2, Text2);
-    record.Value1 = Value1;
-    record.Value2 = Value2;
-    record.Value3 = Value3;
-    record.Length = Length;
+    putText(record.Title, title);
+    putText(record.Text2, artist);
+    record.Value1 = sampleRate;
+    record.Value2 = channels;
+    record.Value3 = bitrate;
+    record.Length = length;
     return record;
 }
 
-TrackInfo TrackInfo::fromRecord(const TrackInfo8& record) {
-    TrackInfo info;
-    info.Title = getText(record.Title);
-    info.Text2 = getText(record.Text2);
-    info.Value1 = record.Value1;
-    info.Value2 = record.Value2;
-    info.Value3 = record.Value3;
-    info.Length = record.Length;
-    return info;
+TrackDetails TrackDetails::fromRecord(const TrackInfo8& record) {
+    TrackDetails details;
+    details.title = getText(record.Title);
+    details.artist = getText(record.Text2);
+    details.sampleRate = record.Value1;
+    details.channels = record.Value2;
+    details.bitrate = record.Value3;
+    details.length = record.Length;
+    return details;
 }

@@ -1,11 +1,18 @@
-#include "CommonDialog.h"
-#include "DialogFilter.h"
+#include "OpenDialog.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
 
-bool CommonDialog::ShowOpen(QWidget* parent) {
+const QString OpenDialog::nameFilter =
+    QStringLiteral("All supported types (*.mp1 *.mp2 *.mp3 *.rmp *.wav)");
+
+bool OpenDialog::choose(QWidget* parent) {
+    // Qt's dialog keeps its own state in the user's QtProject.conf; the only file this program
+    // writes is its own settings file. A place that cannot be created makes that a quiet no-op.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+
     QFileDialog dialog(parent);
     // Qt's own dialog with case-insensitive matching, so SONG.MP3 is offered on every
     // platform; a native dialog would decide that for itself.
@@ -13,18 +20,12 @@ bool CommonDialog::ShowOpen(QWidget* parent) {
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(nameFilter);
 
-    const QStringList filters = toQtNameFilters(Filter);
-    if (!filters.isEmpty()) {
-        dialog.setNameFilters(filters);
-        // Index 0 and 1 both mean the first entry.
-        dialog.selectNameFilter(filters.value(qMax(FilterIndex - 1, 0), filters.first()));
-    }
-
-    if (FileName.isEmpty()) {
+    if (fileName_.isEmpty()) {
         dialog.setDirectory(QDir::current());
     } else {
-        QFileInfo last(FileName);
+        const QFileInfo last(fileName_);
         dialog.setDirectory(last.absolutePath());
         dialog.selectFile(last.fileName());
     }
@@ -34,7 +35,7 @@ bool CommonDialog::ShowOpen(QWidget* parent) {
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return false;
-    FileName = chosen.first();
-    QDir::setCurrent(QFileInfo(FileName).absolutePath());
+    fileName_ = chosen.first();
+    QDir::setCurrent(QFileInfo(fileName_).absolutePath());
     return true;
 }

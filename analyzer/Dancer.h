@@ -1,0 +1,54 @@
+#pragma once
+
+#include "DancerFrame.h"
+#include "DancerRandom.h"
+#include "Decoder.h"
+
+#include <QObject>
+#include <QPixmap>
+#include <QTimer>
+#include <array>
+
+class AnalyzerBox;
+
+// The dancer in the analyzer box: about 30 frames a second, each asking the library for the
+// spectrum, working out the next frame and copying its tiles into the box. Where it stands
+// survives from one run to the next.
+class Dancer : public QObject {
+    Q_OBJECT
+
+  public:
+    // The fall and decay speeds are per frame; the dance reads well at this pace, and each
+    // wake-up costs more than a frame's own arithmetic.
+    static constexpr int frameIntervalMs = 33;
+
+    Dancer(Decoder& decoder, AnalyzerBox& box, QObject* parent = nullptr);
+
+    const DancerState& state() const { return state_; }
+    bool running() const { return frameTimer_.isActive(); }
+    const QPixmap& spriteSheet() const { return spriteSheet_; }
+    int frames() const { return frames_; }
+
+  public slots:
+    // A fresh run: its levels and spectra start from zero and its first frame is drawn now.
+    void start();
+    void stop();
+    // While shown, the dancer is drawn again wherever the box comes back into view.
+    void setShown(bool shown);
+
+  private:
+    void nextFrame();
+    void redraw();
+
+    Decoder& decoder_;
+    AnalyzerBox& box_;
+    QPixmap spriteSheet_;
+    QTimer frameTimer_;
+    DancerRandom random_;
+    DancerState state_;
+    DancerRun run_;
+    std::array<int32_t, VBMP3_SPECTRUM_VALUES> left_{};
+    std::array<int32_t, VBMP3_SPECTRUM_VALUES> right_{};
+    bool shown_ = false;
+    int frames_ = 0;
+};

@@ -1,0 +1,198 @@
+#include "Player.h"
+
+#include "HeadStart.h"
+#include "TrackTitle.h"
+
+#include <QByteArray>
+#include <algorithm>
+
+namespace {
+
+// Lengths and positions outside what the bar holds are clamped, not wrapped.
+int toSeekBarValue(int32_t value) {
+    return std::clamp<int32_t>(value, 0, Player::seekBarLimit);
+}
+
+} // namespace
+
+Player::Player(Decoder& decoder, QObject* parent)
+    : QObject(parent), decoder_(decoder), volume_(kStartVolume),
+      title_(QStringLiteral("Welcome to zemplay")) {
+    pollTimer_.setInterval(pollIntervalMs);
+    connect(&pollTimer_, &QTimer::timeout, this, &Player::poll);
+}
+
+// The launcher's head start (HeadStart.cpp) makes these calls ahead, in this order: keep them
+// in step.
+bool Player::startLibrary() {
+    if (decoder_.init() == 0)
+        return false;
+    decoder_.setFftWindow(kStartAnalysisWindow);
+    int32_t volume = 0;
+    decoder_.getVolume(&volume, &volume);
+    // The volume bar cannot show anything else; it then keeps its value and sends nothing.
+    if (volume >= 0 && volume <= volumeMaximum && volume != volume_)
+        setVolume(int(volume));
+    return true;
+}
+
+void Player::closeLibrary() {
+    if (trackOpen_)
+        decoder_.close();
+    decoder_.free();
+}
+
+// Mirrored by the launcher's head start for a file named on the command line.
+void Player::openFile(const QString& path) {
+    if (trackOpen_)
+        decoder_.close();
+
+    // The library sees the previous track's record and may rewrite the path in place; both are
+    // read back whether the open succeeded or not.
+    QByteArray bytes = path.toUtf8();
+    TrackInfo8 record = track_.toRecord();
+    trackOpen_ = decoder_.open(bytes.data(), &record) != 0;
+    track_ = TrackDetails::fromRecord(record);
+    fileName_ = QString::fromUtf8(bytes.constData());
+    emit transportEnabledChanged(trackOpen_);
+
+    if (!trackOpen_) {
+        setTitle(QStringLiteral("(Sorry, I can't play.)"), true);
+        setSeekEnabled(false);
+        setPolling(false);
+        return;
+    }
+    showSeekPosition(0);
+    seekMaximum_ = toSeekBarValue(track_.length);
+    emit seekBarChanged(seekValue_, seekMaximum_, seekEnabled_);
+    setTitle(shownTitle(track_.title, fileName_), false);
+    play();
+}
+
+// Mirrored by the launcher's head start (state, then play).
+void Player::play() {
+    const int32_t state = queryState();
+    if (state == stopped) {
+        showSeekPosition(0);
+        const bool played = decoder_.play() != 0;
+        setSeekEnabled(played);
+        setPolling(played);
+        startDancerIfOn();
+    } else if (state == paused) {
+        setPolling(decoder_.restart() != 0);
+        startDancerIfOn();
+    }
+}
+
+void Player::pause() {
+    if (queryState() != playing)
+        return;
+    // A pause that fails leaves playback running, so the poll goes on.
+    setPolling(decoder_.pause() == 0);
+}
+
+void Player::stop() {
+    if (queryState() <= stopped)
+        return;
+    const bool stillRunning = decoder_.stop() == 0;
+    setSeekEnabled(stillRunning);
+    setPolling(stillRunning);
+}
+
+void Player::toggleRepeat() {
+    repeat_ = !repeat_;
+    emit repeatChanged(repeat_);
+}
+
+void Player::toggleAnalyzer() {
+    analyzerOn_ = !analyzerOn_;
+    emit analyzerChanged(analyzerOn_);
+    const int32_t state = queryState();
+    if (analyzerOn_ && state == playing)
+        startDancerIfOn();
+    stopDancerUnlessPlaying();
+}
+
+void Player::setVolume(int volume) {
+    volume_ = std::clamp(volume, 0, volumeMaximum);
+    decoder_.setVolume(volume_, volume_);
+    emit volumeChanged(volume_);
+}
+
+void Player::poll() {
+    if (queryState() == stopped) {
+        // The track has ended, or playback stopped for another reason.
+        showSeekPosition(0);
+        const bool replayed = repeat_ && decoder_.play() != 0;
+        setSeekEnabled(replayed);
+        setPolling(replayed);
+    } else if (seekFollowsPlayback_) {
+        showSeekPosition(toSeekBarValue(position_));
+    }
+}
+
+void Player::seekTo(int position) {
+    seekValue_ = std::clamp(position, 0, seekMaximum_);
+    if (queryState() > stopped)
+        decoder_.seek(seekValue_);
+    seekFollowsPlayback_ = true;
+    emit seekBarChanged(seekValue_, seekMaximum_, seekEnabled_);
+}
+
+void Player::holdSeekBar() {
+    seekFollowsPlayback_ = false;
+}
+
+int32_t Player::queryState() {
+    return decoder_.getState(&position_);
+}
+
+// A move of the bar by the player never seeks, but it does end a hold that released the thumb
+// where it was taken.
+void Player::showSeekPosition(int value) {
+    value = std::min(value, seekMaximum_);
+    if (value == seekValue_)
+        return;
+    seekValue_ = value;
+    seekFollowsPlayback_ = true;
+    emit seekBarChanged(seekValue_, seekMaximum_, seekEnabled_);
+}
+
+void Player::setSeekEnabled(bool enabled) {
+    if (enabled == seekEnabled_)
+        return;
+    seekEnabled_ = enabled;
+    emit seekBarChanged(seekValue_, seekMaximum_, seekEnabled_);
+}
+
+void Player::setPolling(bool on) {
+    // Switching on a running poll must not restart its second.
+    if (!on)
+        pollTimer_.stop();
+    else if (!pollTimer_.isActive())
+        pollTimer_.start();
+    stopDancerUnlessPlaying();
+}
+
+// After every play or resume attempt, and when switched on during playback. A failed attempt
+// still shows one frame.
+void Player::startDancerIfOn() {
+    if (!analyzerOn_)
+        return;
+    dancerRunning_ = true;
+    emit dancerStarted();
+    stopDancerUnlessPlaying();
+}
+
+void Player::stopDancerUnlessPlaying() {
+    if (!dancerRunning_ || (polling() && analyzerOn_))
+        return;
+    dancerRunning_ = false;
+    emit dancerStopped();
+}
+
+void Player::setTitle(const QString& title, bool failure) {
+    title_ = title;
+    titleShowsFailure_ = failure;
+    emit titleChanged(title_, titleShowsFailure_);
+}

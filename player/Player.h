@@ -1,0 +1,117 @@
+#pragma once
+
+#include "Decoder.h"
+#include "TrackDetails.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+
+// The player: the open track and what the window shows of it, and the rules that turn the
+// user's commands into library calls. Before each command it asks the library what it is doing;
+// it keeps no play state of its own.
+//
+// The seek bar follows playback: once a second the poll moves it to the position the library
+// reports. While the user holds or drags its thumb it is left alone; the user's own moves (an
+// arrow, a click in the trough, a key, the thumb released elsewhere) seek at once, and following
+// resumes with the next move of the bar, the user's or the player's.
+class Player : public QObject {
+    Q_OBJECT
+
+  public:
+    // The library reports positions in whole seconds; the seek bar holds 0..32767 of them.
+    static constexpr int seekBarLimit = 32767;
+    static constexpr int seekSmallStep = 5;  // an arrow or an arrow key
+    static constexpr int seekLargeStep = 30; // a click in the trough, Page Up or Page Down
+    static constexpr int pollIntervalMs = 1000;
+    static constexpr int volumeMaximum = 100;
+
+    // As the library reports them.
+    static constexpr int32_t stopped = 0;
+    static constexpr int32_t playing = 1;
+    static constexpr int32_t paused = 2;
+
+    explicit Player(Decoder& decoder, QObject* parent = nullptr);
+
+    // Starts the library and takes over its volume; false when it cannot work.
+    bool startLibrary();
+    // Closes the open track and releases the library: the last calls of a run.
+    void closeLibrary();
+
+    QString title() const { return title_; }
+    bool titleShowsFailure() const { return titleShowsFailure_; }
+    bool trackOpen() const { return trackOpen_; }
+    QString fileName() const { return fileName_; }
+    const TrackDetails& track() const { return track_; }
+    bool repeat() const { return repeat_; }
+    bool analyzerOn() const { return analyzerOn_; }
+    int volume() const { return volume_; }
+    int seekValue() const { return seekValue_; }
+    int seekMaximum() const { return seekMaximum_; }
+    bool seekEnabled() const { return seekEnabled_; }
+    bool seekFollowsPlayback() const { return seekFollowsPlayback_; }
+    // The poll runs exactly while playback is meant to run.
+    bool polling() const { return pollTimer_.isActive(); }
+    bool dancerRunning() const { return dancerRunning_; }
+    // As of the library's last report.
+    int32_t position() const { return position_; }
+    // In hundredths: 230 is version 2.3.
+    int32_t libraryVersion() { return decoder_.getVersion(); }
+
+  public slots:
+    // Closes the open track, opens this one and plays it.
+    void openFile(const QString& path);
+    // Plays from the start when stopped, resumes when paused.
+    void play();
+    void pause();
+    void stop();
+    void toggleRepeat();
+    void toggleAnalyzer();
+    void setVolume(int volume);
+    // Once a second while playing: moves the seek bar, or handles the end of the track.
+    void poll();
+    // The user moved the seek bar to a position.
+    void seekTo(int position);
+    // The user is dragging the seek bar's thumb.
+    void holdSeekBar();
+
+  signals:
+    void titleChanged(const QString& title, bool failure);
+    // Play, Pause and Stop are usable exactly while a track is open.
+    void transportEnabledChanged(bool enabled);
+    void seekBarChanged(int value, int maximum, bool enabled);
+    void repeatChanged(bool on);
+    void analyzerChanged(bool on);
+    void volumeChanged(int volume);
+    // A fresh run of the dancer starts: it draws a frame at once and goes on until stopped.
+    void dancerStarted();
+    void dancerStopped();
+
+  private:
+    int32_t queryState();
+    void showSeekPosition(int value);
+    void setSeekEnabled(bool enabled);
+    void setPolling(bool on);
+    void startDancerIfOn();
+    void stopDancerUnlessPlaying();
+    void setTitle(const QString& title, bool failure);
+
+    Decoder& decoder_;
+    QTimer pollTimer_;
+
+    bool trackOpen_ = false;
+    QString fileName_;
+    TrackDetails track_;
+    bool repeat_ = false;
+    bool analyzerOn_ = false;
+    bool dancerRunning_ = false;
+    int volume_;
+    int32_t position_ = 0;
+    QString title_;
+    bool titleShowsFailure_ = false;
+    int seekValue_ = 0;
+    int seekMaximum_ = seekBarLimit;
+    bool seekEnabled_ = false;
+    bool seekFollowsPlayback_ = true;
+};

@@ -1,0 +1,315 @@
+#include "MainWindow.h"
+
+#include "AboutText.h"
+#include "AnalyzerBox.h"
+#include "Dancer.h"
+#include "KeyPreview.h"
+#include "OpenDialog.h"
+#include "OvalShape.h"
+#include "ScrollBar.h"
+#include "Settings.h"
+#include "ShortcutKey.h"
+
+#include "glyph_open.xpm"
+#include "glyph_pause.xpm"
+#include "glyph_play.xpm"
+#include "glyph_stop.xpm"
+#include "zemplay.xpm"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <cstdlib>
+#include <initializer_list>
+
+namespace {
+
+// The client area below the menu bar; the analyzer widens it to show its box.
+constexpr int kClientWidth = 176;
+constexpr int kClientHeight = 56;
+constexpr int kWideClientWidth = 216;
+
+QPushButton* glyphButton(QWidget* parent, const char* name, const char* const* xpm,
+                         const QString& tip) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(QIcon(QPixmap(xpm)));
+    button->setIconSize(QSize(16, 16));
+    button->setToolTip(tip);
+    // Enter clicks the focused button as Space does.
+    button->setAutoDefault(true);
+    return button;
+}
+
+ScrollBar* scrollBar(QWidget* parent, const char* name, int maximum, int smallStep, int largeStep) {
+    auto* bar = new ScrollBar(parent);
+    bar->setObjectName(QLatin1String(name));
+    // Tracking off: valueChanged comes when the thumb is released, sliderMoved while it is
+    // dragged. Scroll bars take the focus as the other tab stops do; the keyboard moves them.
+    bar->setTracking(false);
+    bar->setRange(0, maximum);
+    bar->setSingleStep(smallStep);
+    bar->setPageStep(largeStep);
+    bar->setFocusPolicy(Qt::StrongFocus);
+    return bar;
+}
+
+void fillWith(QWidget* widget, QPalette::ColorRole role) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, palette.color(role));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+MainWindow::MainWindow(Decoder& decoder, QWidget* parent)
+    : QMainWindow(parent), player_(decoder), openDialog_(std::make_unique<OpenDialog>()) {
+    createControls();
+    dancer_ = new Dancer(decoder, *analyzerBox_, this);
+    createMenus();
+    layOutControls();
+    connectPlayer();
+    new KeyPreview(this, [this](const QKeyEvent& event) { handleShortcut(event); });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::setOpenDialog(std::unique_ptr<OpenDialog> dialog) {
+    openDialog_ = std::move(dialog);
+}
+
+void MainWindow::createControls() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+
+    stopButton_ = glyphButton(central, "stopButton", glyph_stop_xpm, QStringLiteral("Stop"));
+    openButton_ = glyphButton(central, "openButton", glyph_open_xpm, QStringLiteral("Open File"));
+    volumeBar_ = scrollBar(central, "volumeBar", Player::volumeMaximum, 1, 10);
+    volumeBar_->setValue(player_.volume());
+    seekBar_ = scrollBar(central, "seekBar", Player::seekBarLimit, Player::seekSmallStep,
+                         Player::seekLargeStep);
+    seekBar_->setFixedThumb(true);
+    pauseButton_ = glyphButton(central, "pauseButton", glyph_pause_xpm, QStringLiteral("Pause"));
+    playButton_ = glyphButton(central, "playButton", glyph_play_xpm, QStringLiteral("Play"));
+
+    titleBox_ = new QLineEdit(player_.title(), central);
+    titleBox_->setObjectName(QStringLiteral("titleBox"));
+    titleBox_->setReadOnly(true);
+    titleBox_->setFrame(false);
+
+    repeatMark_ = new OvalShape(QColor(255, 128, 128), central);
+    repeatMark_->setObjectName(QStringLiteral("repeatMark"));
+    topLine_ = new QWidget(central);
+    topLine_->setObjectName(QStringLiteral("topLine"));
+    analyzerBox_ = new AnalyzerBox(central);
+    analyzerBox_->setObjectName(QStringLiteral("analyzerBox"));
+
+    showSeekBar(player_.seekValue(), player_.seekMaximum(), player_.seekEnabled());
+    for (QPushButton* button : {playButton_, pauseButton_, stopButton_})
+        button->setEnabled(player_.trackOpen());
+    repeatMark_->setVisible(player_.repeat());
+}
+
+void MainWindow::createMenus() {
+    // Checkable so the menu draws the mark; the player's signals set it, so it mirrors the
+    // state whether the item, a key or anything else changed it.
+    menu_ = new QMenu(QStringLiteral("Menu(&M)"), this);
+    repeatAction_ = menu_->addAction(QStringLiteral("Repeat(&R)"));
+    repeatAction_->setCheckable(true);
+    analyzerAction_ = menu_->addAction(QStringLiteral("Analyzer(&Z)"));
+    analyzerAction_->setCheckable(true);
+    menu_->addSeparator();
+    quitAction_ = menu_->addAction(QStringLiteral("Quit(&Q)"));
+    aboutAction_ = new QAction(QStringLiteral("Version(&A)"), this);
+    menuBar()->addMenu(menu_);
+    menuBar()->addAction(aboutAction_);
+}
+
+void MainWindow::layOutControls() {
+    setWindowTitle(QStringLiteral("zemplay ver0.06"));
+    setWindowIcon(QIcon(QPixmap(zemplay_xpm)));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+
+    stopButton_->setGeometry(144, 24, 25, 17);
+    openButton_->setGeometry(144, 8, 25, 17);
+    volumeBar_->setGeometry(57, 32, 87, 9);
+    seekBar_->setGeometry(8, 42, 161, 9);
+    pauseButton_->setGeometry(32, 24, 25, 17);
+    playButton_->setGeometry(8, 24, 25, 17);
+    titleBox_->setGeometry(8, 8, 137, 18);
+    analyzerBox_->setGeometry(176, 2, 36, 54);
+    repeatMark_->setGeometry(170, 42, 5, 9);
+    topLine_->setGeometry(0, 0, kWideClientWidth, 1);
+
+    QPalette title = titleBox_->palette();
+    title.setColor(QPalette::Base, palette().color(QPalette::Button));
+    title.setColor(QPalette::Text, palette().color(QPalette::ButtonText));
+    titleBox_->setPalette(title);
+    fillWith(topLine_, QPalette::Light);
+
+    // The analyzer box takes no focus, so it has no place in the order.
+    setTabOrder(playButton_, pauseButton_);
+    setTabOrder(pauseButton_, stopButton_);
+    setTabOrder(stopButton_, openButton_);
+    setTabOrder(openButton_, titleBox_);
+    setTabOrder(titleBox_, volumeBar_);
+    setTabOrder(volumeBar_, seekBar_);
+
+    // Fixed size; the analyzer changes only the width.
+    menuBar()->ensurePolished();
+    const int menuHeight = menuBar()->isNativeMenuBar() ? 0 : menuBar()->sizeHint().height();
+    centralWidget()->setFixedHeight(kClientHeight);
+    setFixedSize(kClientWidth, menuHeight + kClientHeight);
+}
+
+void MainWindow::connectPlayer() {
+    connect(playButton_, &QPushButton::clicked, &player_, &Player::play);
+    connect(pauseButton_, &QPushButton::clicked, &player_, &Player::pause);
+    connect(stopButton_, &QPushButton::clicked, &player_, &Player::stop);
+    connect(openButton_, &QPushButton::clicked, this, &MainWindow::chooseAndOpenFile);
+    connect(seekBar_, &QScrollBar::sliderMoved, &player_, &Player::holdSeekBar);
+    connect(seekBar_, &QScrollBar::valueChanged, &player_, &Player::seekTo);
+    // The volume follows the thumb while it is dragged as well as where it is released.
+    connect(volumeBar_, &QScrollBar::sliderMoved, &player_, &Player::setVolume);
+    connect(volumeBar_, &QScrollBar::valueChanged, &player_, &Player::setVolume);
+    connect(repeatAction_, &QAction::triggered, &player_, &Player::toggleRepeat);
+    connect(analyzerAction_, &QAction::triggered, &player_, &Player::toggleAnalyzer);
+    connect(quitAction_, &QAction::triggered, this, &MainWindow::close);
+    connect(aboutAction_, &QAction::triggered, this, &MainWindow::showAbout);
+
+    connect(&player_, &Player::titleChanged, this, &MainWindow::showTitle);
+    connect(&player_, &Player::transportEnabledChanged, this, [this](bool enabled) {
+        for (QPushButton* button : {playButton_, pauseButton_, stopButton_})
+            button->setEnabled(enabled);
+    });
+    connect(&player_, &Player::seekBarChanged, this, &MainWindow::showSeekBar);
+    connect(&player_, &Player::volumeChanged, this, &MainWindow::showVolume);
+    connect(&player_, &Player::repeatChanged, this, [this](bool on) {
+        repeatAction_->setChecked(on);
+        repeatMark_->setVisible(on);
+    });
+    connect(&player_, &Player::analyzerChanged, this, &MainWindow::showAnalyzer);
+    connect(&player_, &Player::dancerStarted, dancer_, &Dancer::start);
+    connect(&player_, &Player::dancerStopped, dancer_, &Dancer::stop);
+}
+
+// Modifiers do not matter, and the key goes on to the focused control.
+void MainWindow::handleShortcut(const QKeyEvent& event) {
+    switch (shortcutLetter(event.key(), event.nativeScanCode())) {
+    case Qt::Key_X:
+        if (player_.trackOpen())
+            player_.play();
+        break;
+    case Qt::Key_C:
+        if (player_.trackOpen())
+            player_.pause();
+        break;
+    case Qt::Key_V:
+        if (player_.trackOpen())
+            player_.stop();
+        break;
+    case Qt::Key_E:
+        chooseAndOpenFile();
+        break;
+    case Qt::Key_R:
+        player_.toggleRepeat();
+        break;
+    case Qt::Key_Z:
+        player_.toggleAnalyzer();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::showTitle(const QString& title, bool failure) {
+    titleBox_->setText(title);
+    titleBox_->setCursorPosition(0); // a long title shows its start
+    QPalette palette = titleBox_->palette();
+    palette.setColor(QPalette::Text, failure ? QApplication::palette().color(QPalette::Disabled,
+                                                                             QPalette::WindowText)
+                                             : QApplication::palette().color(QPalette::ButtonText));
+    titleBox_->setPalette(palette);
+}
+
+// The player's moves of the bars are shown, never sent back; a thumb the user holds stays
+// under the user's hand.
+void MainWindow::showSeekBar(int value, int maximum, bool enabled) {
+    const QSignalBlocker quiet(seekBar_);
+    seekBar_->setMaximum(maximum);
+    if (!seekBar_->isSliderDown())
+        seekBar_->setValue(value);
+    seekBar_->setEnabled(enabled);
+}
+
+void MainWindow::showVolume(int volume) {
+    if (volumeBar_->isSliderDown())
+        return;
+    const QSignalBlocker quiet(volumeBar_);
+    volumeBar_->setValue(volume);
+}
+
+void MainWindow::showAnalyzer(bool on) {
+    analyzerAction_->setChecked(on);
+    setFixedWidth(on ? kWideClientWidth : kClientWidth);
+    dancer_->setShown(on);
+}
+
+void MainWindow::chooseAndOpenFile() {
+    if (!openDialog_->choose(this))
+        return; // the current track plays on
+    player_.openFile(openDialog_->fileName());
+}
+
+void MainWindow::showAbout() {
+    QMessageBox::information(this, QStringLiteral("zemplay"), aboutText(player_.libraryVersion()));
+}
+
+bool MainWindow::start(const QString& commandLine) {
+    if (!player_.startLibrary()) {
+        QMessageBox::critical(this, QStringLiteral("zemplay"), QStringLiteral("Can't Initalize"));
+        return false;
+    }
+    // A folder that is gone leaves the current one as it was.
+    QDir::setCurrent(Settings::directory(QCoreApplication::applicationDirPath()));
+    if (!commandLine.isEmpty())
+        player_.openFile(commandLine);
+    focusFirstTabStop();
+    return true;
+}
+
+// What the platform does when the window first shows: the first control in the tab order
+// that can take the focus gets it.
+void MainWindow::focusFirstTabStop() {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{playButton_, pauseButton_, stopButton_, openButton_,
+                                         titleBox_, volumeBar_, seekBar_}) {
+        if (control->isEnabled() && !control->isHidden() &&
+            (control->focusPolicy() & Qt::TabFocus)) {
+            control->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+// Closing cannot be refused: quit, the close box, log-out and shut-down all end here.
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (finished_)
+        return;
+    finished_ = true;
+    Settings::setDirectory(QDir::currentPath());
+    player_.closeLibrary();
+    emit finished(EXIT_SUCCESS);
+}

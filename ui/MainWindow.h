@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Player.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+
+class AnalyzerBox;
+class Dancer;
+class Decoder;
+class OpenDialog;
+class QAction;
+class QKeyEvent;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class ScrollBar;
+
+// The player's one window: a fixed-size strip with the title, the transport buttons, the seek
+// and volume bars, the repeat mark and a menu bar; the analyzer widens it to show the dancer's
+// box. It shows what the player says and passes on what the user does. It also starts and ends
+// the program's work: the library, the remembered folder, the file named on the command line.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    explicit MainWindow(Decoder& decoder, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    Player& player() { return player_; }
+    Dancer& dancer() { return *dancer_; }
+    void setOpenDialog(std::unique_ptr<OpenDialog> dialog);
+
+    // Starts the library, returns to the remembered folder and plays the file named on the
+    // command line, if any. False when the library cannot start; the user has been told and the
+    // window must not be shown.
+    bool start(const QString& commandLine);
+
+  public slots:
+    // Asks for a file and plays it; a cancelled dialog changes nothing.
+    void chooseAndOpenFile();
+    void showAbout();
+
+  signals:
+    // The window has closed: the folder is saved and the library released. The program ends
+    // here with this status, before any further event.
+    void finished(int exitCode);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void createControls();
+    void createMenus();
+    void layOutControls();
+    void connectPlayer();
+    void handleShortcut(const QKeyEvent& event);
+    void showTitle(const QString& title, bool failure);
+    void showSeekBar(int value, int maximum, bool enabled);
+    void showVolume(int volume);
+    void showAnalyzer(bool on);
+    void focusFirstTabStop();
+
+    Player player_;
+    std::unique_ptr<OpenDialog> openDialog_;
+    bool finished_ = false;
+
+    QPushButton* playButton_ = nullptr;
+    QPushButton* pauseButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QPushButton* openButton_ = nullptr;
+    QLineEdit* titleBox_ = nullptr;
+    ScrollBar* seekBar_ = nullptr;
+    ScrollBar* volumeBar_ = nullptr;
+    QWidget* repeatMark_ = nullptr;
+    QWidget* topLine_ = nullptr;
+    AnalyzerBox* analyzerBox_ = nullptr;
+    Dancer* dancer_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QAction* repeatAction_ = nullptr;
+    QAction* analyzerAction_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The open dialog: Qt's own file dialog offering the kinds the library plays. It starts in the
+// current folder until a file has been chosen, then offers the last chosen file again; choosing
+// makes that file's folder the current folder. Tests substitute a scripted one.
+class OpenDialog {
+  public:
+    virtual ~OpenDialog() = default;
+
+    static const QString nameFilter;
+
+    // False when the user cancelled or the dialog failed; the last name is then kept.
+    virtual bool choose(QWidget* parent);
+    QString fileName() const { return fileName_; }
+
+  protected:
+    QString fileName_;
+};
