@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Usage: check_desktop_files.sh BUILD_DIR
+# Usage: check_desktop_files.sh CMAKE BUILD_DIR
 # Installs the "desktop" component into a private prefix and checks what a desktop reads from
-# it with the freedesktop validators: any warning or hint fails, not only errors.
+# it with the freedesktop validators: warnings and hints fail too, not only errors (only
+# AppStream's pedantic notes pass).
 set -euo pipefail
-build=$1
+cmake=$1
+build=$2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build" --component desktop --prefix "$prefix" >/dev/null
+"$cmake" --install "$build" --component desktop --prefix "$prefix" >/dev/null
 share=$prefix/share
 status=0
 fail() { echo "FAIL: $*" >&2; status=1; }
