@@ -38,7 +38,9 @@ grep -q '<launchable type="desktop-id">zemplay.desktop</launchable>' "${metainfo
 mime=$prefix/mime
 mkdir -p "$mime/packages"
 cp /usr/share/mime/packages/freedesktop.org.xml "$share/mime/packages/zemplay.xml" "$mime/packages/"
-report=$(XDG_DATA_HOME=$prefix update-mime-database "$mime" 2>&1) || fail "update-mime-database failed"
+# A throw-away database needs no fsync.
+report=$(PKGSYSTEM_ENABLE_FSYNC=0 XDG_DATA_HOME=$prefix update-mime-database "$mime" 2>&1) ||
+  fail "update-mime-database failed"
 [ -z "$report" ] || fail "update-mime-database: $report"
 known=$(cut -d' ' -f1 "$mime/types"; cut -d' ' -f1 "$mime/aliases")
 for type in $(sed -n 's/^MimeType=//p' "$entry" | tr ';' ' '); do
