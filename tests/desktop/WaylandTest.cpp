@@ -1,11 +1,12 @@
 // The real program under a headless Weston: it connects as a Wayland client, the compositor
-// shows its window (a top-level surface with a buffer, under the application id the desktop
-// entry is named after), and the file named on its command line is heard through SDL's disk
+// maps its window on the output (a top-level under the application id the desktop entry is
+// named after), and the file named on its command line is heard through SDL's disk
 // driver. Only what the compositor and the sound output see is checked.
+#include "HeadlessWeston.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -19,10 +20,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-const QString socketName = QStringLiteral("zemplay-test");
 
 // From the first sound on, whole stereo frames: the device may start on silence.
 std::vector<int16_t> fromFirstSound(const std::vector<int16_t>& samples) {
@@ -52,73 +49,6 @@ std::vector<int16_t> heardIn(const QString& path) {
         std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
     return fromFirstSound(samples);
 }
-
-void dieWithTest(QProcess& process) {
-    // Should this test die, nothing it started may outlive it holding ctest's pipes open.
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-}
-
-// A private compositor: its own runtime folder and socket, no user configuration, and its debug
-// interface on so weston-debug can dump the scene graph.
-class HeadlessWeston {
-  public:
-    explicit HeadlessWeston(const QString& runtimeDir) : runtimeDir_(runtimeDir) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", runtimeDir);
-        env.remove("WAYLAND_DISPLAY");
-        env.remove("DISPLAY");
-        weston_.setProcessEnvironment(env);
-        weston_.setStandardOutputFile(log());
-        weston_.setStandardErrorFile(log(), QIODevice::Append);
-        dieWithTest(weston_);
-        weston_.start(QStringLiteral("weston"),
-                      {"--backend=headless-backend.so", "--socket=" + socketName, "--idle-time=0",
-                       "--no-config", "--debug"});
-        weston_.waitForStarted();
-    }
-    ~HeadlessWeston() {
-        weston_.terminate();
-        if (!weston_.waitForFinished(5000))
-            weston_.kill();
-        weston_.waitForFinished(1000);
-    }
-    HeadlessWeston(const HeadlessWeston&) = delete;
-    HeadlessWeston& operator=(const HeadlessWeston&) = delete;
-
-    QString log() const { return runtimeDir_ + "/weston.log"; }
-    QString logText() const {
-        QFile file(log());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-    bool waitUntilListening() {
-        const auto limit = Clock::now() + std::chrono::seconds(20);
-        while (!QFileInfo::exists(runtimeDir_ + "/" + socketName) && Clock::now() < limit)
-            if (weston_.waitForFinished(20))
-                return false;
-        return QFileInfo::exists(runtimeDir_ + "/" + socketName) &&
-               weston_.state() == QProcess::Running;
-    }
-
-    QString sceneGraph() const {
-        QProcess dump;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", runtimeDir_);
-        env.insert("WAYLAND_DISPLAY", socketName);
-        dump.setProcessEnvironment(env);
-        dieWithTest(dump);
-        dump.start(QStringLiteral("weston-debug"), {"scene-graph"});
-        if (!dump.waitForFinished(5000)) {
-            dump.kill();
-            dump.waitForFinished(1000);
-        }
-        return QString::fromUtf8(dump.readAllStandardOutput());
-    }
-
-  private:
-    QString runtimeDir_;
-    QProcess weston_;
-};
 
 // The scene graph lists every mapped view as a "View" line naming its role, client PID, title
 // and application id, followed by indented lines that say, among others, which outputs show
@@ -159,7 +89,7 @@ TEST(Wayland, WindowShowsUnderWestonAndTheFilePlays) {
     const QString output = work.filePath("heard.raw");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "wayland");
-    env.insert("WAYLAND_DISPLAY", socketName);
+    env.insert("WAYLAND_DISPLAY", HeadlessWeston::socketName);
     env.insert("XDG_RUNTIME_DIR", runtimeDir);
     env.remove("DISPLAY");
     // No session bus: a player already running on the developer's desktop must not be reached.
@@ -172,14 +102,16 @@ TEST(Wayland, WindowShowsUnderWestonAndTheFilePlays) {
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    dieWithTest(program);
+    // Should this test die, the program must not outlive it holding ctest's output pipe open.
+    program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     program.start(QStringLiteral(ZEMPLAY_PROGRAM), {track});
     ASSERT_TRUE(program.waitForStarted());
 
     // The track is 2 s; the limits only keep a broken build from hanging.
     bool shown = false;
-    const auto showLimit = Clock::now() + std::chrono::seconds(20);
-    while (!shown && Clock::now() < showLimit && program.state() == QProcess::Running) {
+    const auto showLimit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!shown && std::chrono::steady_clock::now() < showLimit &&
+           program.state() == QProcess::Running) {
         shown = showsWindowOf(weston.sceneGraph(), program.processId(), "zemplay");
         if (!shown)
             program.waitForFinished(100); // sleeps, and notices an early end
@@ -188,9 +120,9 @@ TEST(Wayland, WindowShowsUnderWestonAndTheFilePlays) {
                                                   << weston.logText().toStdString();
     ASSERT_TRUE(shown) << weston.sceneGraph().toStdString();
 
-    const auto playLimit = Clock::now() + std::chrono::seconds(20);
-    while (heardIn(output).size() < expected.size() && Clock::now() < playLimit &&
-           program.state() == QProcess::Running)
+    const auto playLimit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (heardIn(output).size() < expected.size() &&
+           std::chrono::steady_clock::now() < playLimit && program.state() == QProcess::Running)
         program.waitForFinished(20);
     ASSERT_EQ(program.state(), QProcess::Running);
     // Still shown after the track: the window stays up at the end.
