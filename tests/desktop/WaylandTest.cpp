@@ -79,9 +79,10 @@ TEST(Wayland, WindowShowsUnderWestonAndTheFilePlays) {
     const std::vector<int16_t> expected = reference(track);
     ASSERT_FALSE(expected.empty());
 
-    QTemporaryDir work; // owner-only, as a runtime folder must be
+    QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     const QString runtimeDir = work.filePath("runtime");
+    // Owner-only, as a runtime folder must be.
     ASSERT_TRUE(QDir().mkdir(runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     HeadlessWeston weston(runtimeDir);
     ASSERT_TRUE(weston.waitUntilListening()) << weston.logText().toStdString();
