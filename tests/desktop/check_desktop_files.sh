@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Usage: check_desktop_files.sh CMAKE BUILD_DIR
+# Installs the "desktop" component into a private prefix and checks what a desktop reads from
+# it with the freedesktop validators: warnings and hints fail too, not only errors (only
+# AppStream's pedantic notes pass).
+set -euo pipefail
+cmake=$1
+build=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+"$cmake" --install "$build" --component desktop --prefix "$prefix" >/dev/null
+share=$prefix/share
+status=0
+fail() { echo "FAIL: $*" >&2; status=1; }
+
+entry=$share/applications/zemplay.desktop
+[ -f "$entry" ] || fail "no desktop entry installed"
+# SingleMainWindow came with version 1.5 of the entry format; a validator that predates it calls
+# the key an error, so it checks the entry without that line (and the line is checked here).
+grep -qx 'SingleMainWindow=true' "$entry" || fail "entry lacks SingleMainWindow=true"
+checked=$entry
+if desktop-file-validate --help | grep -Eq 'specification 1\.[0-4]\b'; then
+  checked=$prefix/zemplay.desktop
+  grep -vx 'SingleMainWindow=true' "$entry" >"$checked"
+fi
+report=$(desktop-file-validate "$checked" 2>&1) || fail "desktop-file-validate failed"
+[ -z "$report" ] || fail "desktop-file-validate: $report"
+
+metainfo=("$share"/metainfo/*.metainfo.xml)
+[ -f "${metainfo[0]}" ] || fail "no metainfo installed"
+appstreamcli validate --no-net --strict "${metainfo[@]}" >&2 || fail "appstreamcli validate"
+appstreamcli validate-tree --no-net --strict "$prefix" >&2 || fail "appstreamcli validate-tree"
+# The component points at the entry the window names as its own.
+grep -q '<launchable type="desktop-id">zemplay.desktop</launchable>' "${metainfo[@]}" ||
+  fail "metainfo does not launch zemplay.desktop"
+
+# The MIME package compiles, and every type the entry offers is one the database then knows.
+mime=$prefix/mime
+mkdir -p "$mime/packages"
+cp /usr/share/mime/packages/freedesktop.org.xml "$share/mime/packages/zemplay.xml" "$mime/packages/"
+# A throw-away database needs no fsync.
+report=$(PKGSYSTEM_ENABLE_FSYNC=0 XDG_DATA_HOME=$prefix update-mime-database "$mime" 2>&1) ||
+  fail "update-mime-database failed"
+[ -z "$report" ] || fail "update-mime-database: $report"
+known=$(cut -d' ' -f1 "$mime/types"; cut -d' ' -f1 "$mime/aliases")
+for type in $(sed -n 's/^MimeType=//p' "$entry" | tr ';' ' '); do
+  grep -qx "$type" <<<"$known" || fail "MimeType $type is unknown to the shared MIME database"
+done
+
+for size in 16 32 48 64 128 256; do
+  [ -f "$share/icons/hicolor/${size}x${size}/apps/zemplay.png" ] || fail "no ${size} px icon"
+done
+exit $status
