@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -269,7 +270,21 @@ void MainWindow::showAnalyzer(bool on) {
 void MainWindow::chooseAndOpenFile() {
     if (!openDialog_->choose(this))
         return; // the current track plays on
+    keepFolder();
     player_.openFile(openDialog_->fileName());
+}
+
+void MainWindow::openPickedFile(const QString& path) {
+    const QFileInfo file(path);
+    QDir::setCurrent(file.absolutePath());
+    openDialog_->remember(file.absoluteFilePath());
+    keepFolder();
+    player_.openFile(file.absoluteFilePath());
+}
+
+// Written when it changes as well as at the end, so a lost display or a kill loses nothing.
+void MainWindow::keepFolder() {
+    Settings::setDirectory(QDir::currentPath());
 }
 
 void MainWindow::showAbout() {
@@ -309,7 +324,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (finished_)
         return;
     finished_ = true;
-    Settings::setDirectory(QDir::currentPath());
+    keepFolder();
     player_.closeLibrary();
     emit finished(EXIT_SUCCESS);
 }

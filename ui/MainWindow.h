@@ -40,6 +40,9 @@ class MainWindow : public QMainWindow {
   public slots:
     // Asks for a file and plays it; a cancelled dialog changes nothing.
     void chooseAndOpenFile();
+    // Plays a file the user picked some other way than the dialog (dropped, handed over by
+    // another start): as if picked in the dialog, its folder becomes current and is kept.
+    void openPickedFile(const QString& path);
     void showAbout();
 
   signals:
@@ -61,6 +64,7 @@ class MainWindow : public QMainWindow {
     void showVolume(int volume);
     void showAnalyzer(bool on);
     void focusFirstTabStop();
+    void keepFolder();
 
     Player player_;
     std::unique_ptr<OpenDialog> openDialog_;

@@ -16,6 +16,8 @@ class OpenDialog {
     // False when the user cancelled or the dialog failed; the last name is then kept.
     virtual bool choose(QWidget* parent);
     QString fileName() const { return fileName_; }
+    // Offers this file the next time, as if it had been chosen here.
+    void remember(const QString& fileName) { fileName_ = fileName; }
 
   protected:
     QString fileName_;

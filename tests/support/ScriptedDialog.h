@@ -1,11 +1,14 @@
 #pragma once
 
 // ScriptedDialog: an open dialog for window tests. Each choose() pops the next answer: a file
-// name (accepted, kept as fileName()) or std::nullopt (cancelled). With no answers left it
-// cancels. offered records the name it was offered at each use.
+// name (accepted, kept as fileName(); its folder, when it exists, becomes current as the real
+// dialog makes it) or std::nullopt (cancelled). With no answers left it cancels. offered
+// records the name it was offered at each use.
 
 #include "OpenDialog.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <deque>
 #include <optional>
@@ -25,6 +28,7 @@ class ScriptedDialog : public OpenDialog {
         if (!answer)
             return false;
         fileName_ = *answer;
+        QDir::setCurrent(QFileInfo(fileName_).absolutePath());
         return true;
     }
 };

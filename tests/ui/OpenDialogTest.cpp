@@ -3,9 +3,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
-#include <QScopeGuard>
 #include <QFile>
 #include <QFileDialog>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>

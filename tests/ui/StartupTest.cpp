@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -158,6 +159,37 @@ TEST(Startup, LibraryThatCannotStartEndsTheProgramUnseenAndUnsaved) {
             EXPECT_EQ(s.fake.trace(), "init"); // no free, nothing opened
         }
     }
+}
+
+// The folder of a picked file is kept as soon as it is picked, not only at the end.
+TEST(Settings, PickedFolderIsKeptAtOnceAndADroppedFileCountsAsPicked) {
+    WindowFixture s;
+    ASSERT_TRUE(s.w->start(QString()));
+    QTemporaryDir first;
+    QTemporaryDir second;
+    s.openTrack(first.filePath("a.mp3"));
+    EXPECT_EQ(savedDirectory(), QDir(first.path()).canonicalPath());
+
+    s.w->openPickedFile(second.filePath("b.mp3"));
+    EXPECT_EQ(s.fake.trace({"close", "open", "play"}),
+              "close open(" + second.filePath("b.mp3").toStdString() + ") play");
+    EXPECT_EQ(QDir::current().canonicalPath(), QDir(second.path()).canonicalPath());
+    EXPECT_EQ(savedDirectory(), QDir(second.path()).canonicalPath());
+    s.dialog->answers.push_back(std::nullopt);
+    s.button("openButton")->click();
+    EXPECT_EQ(s.dialog->offered.back(), second.filePath("b.mp3"));
+}
+
+// A settings path that is not a regular file neither blocks start-up nor is written to.
+TEST(Settings, SettingsFileThatIsNotARegularFileIsLeftAlone) {
+    WindowFixture s;
+    QDir().mkpath(QFileInfo(Settings::filePath()).absolutePath());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Settings::filePath()).constData(), 0600), 0);
+    ASSERT_TRUE(s.w->start(QString()));
+    EXPECT_EQ(QDir::currentPath(), QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+    s.w->close();
+    EXPECT_EQ(s.endings, std::vector<int>{0});
+    EXPECT_FALSE(QFileInfo(Settings::filePath()).isFile());
 }
 
 TEST(About, VersionBoxShowsTheLibraryVersion) {
