@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
@@ -75,7 +76,16 @@ TEST(OpenDialog, MatchesCaseInsensitivelyStartsInCurrentFolderAndMakesTheChoiceC
         for (int i = 0; i < 250 && listedNames(shown) != expected; ++i)
             QTest::qWait(20);
         listed = listedNames(shown);
-        shown->selectFile(QStringLiteral("SONG.MP3"));
+        // The dialog may still clear a selection while it settles on its folder.
+        const auto picked = [shown] {
+            return shown->selectedFiles().value(0).endsWith(QLatin1String("/SONG.MP3"));
+        };
+        auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        for (int i = 0; name && i < 250 && !picked(); ++i) {
+            name->setText(QStringLiteral("SONG.MP3")); // as if typed
+            QTest::qWait(20);
+        }
+        EXPECT_TRUE(picked()) << shown->selectedFiles().join(u',').toStdString();
         static_cast<QDialog*>(shown)->accept(); // QFileDialog::accept, protected there
     });
     ASSERT_TRUE(accepted);
@@ -101,8 +111,8 @@ TEST(OpenDialog, MatchesCaseInsensitivelyStartsInCurrentFolderAndMakesTheChoiceC
     EXPECT_EQ(QDir::current().canonicalPath(), QDir(elsewhere.path()).canonicalPath());
 
     // Accepting makes the chosen file's folder current.
-    accepted =
-        runDialog(dialog, [](QFileDialog* shown) { static_cast<QDialog*>(shown)->accept(); });
+    accepted = runDialog(
+        dialog, [](QFileDialog* shown) { static_cast<QDialog*>(shown)->done(QDialog::Accepted); });
     ASSERT_TRUE(accepted);
     EXPECT_EQ(QDir::current().canonicalPath(), QDir(music.path()).canonicalPath());
 
