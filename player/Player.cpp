@@ -74,7 +74,7 @@ void Player::play() {
     const int32_t state = queryState();
     if (state == stopped) {
         showSeekPosition(0);
-        const bool played = decoder_.play() != 0;
+        const bool played = startPlaying();
         setSeekEnabled(played);
         setPolling(played);
         startDancerIfOn();
@@ -123,7 +123,7 @@ void Player::poll() {
     if (queryState() == stopped) {
         // The track has ended, or playback stopped for another reason.
         showSeekPosition(0);
-        const bool replayed = repeat_ && decoder_.play() != 0;
+        const bool replayed = repeat_ && startPlaying();
         setSeekEnabled(replayed);
         setPolling(replayed);
     } else if (seekFollowsPlayback_) {
@@ -141,6 +141,13 @@ void Player::seekTo(int position) {
 
 void Player::holdSeekBar() {
     seekFollowsPlayback_ = false;
+}
+
+bool Player::startPlaying() {
+    const bool played = decoder_.play() != 0;
+    if (!played && trackOpen_)
+        emit playFailed();
+    return played;
 }
 
 int32_t Player::queryState() {

@@ -87,6 +87,9 @@ class Player : public QObject {
     // A fresh run of the dancer starts: it draws a frame at once and goes on until stopped.
     void dancerStarted();
     void dancerStopped();
+    // The library would not play the open track: with an open track, only the sound output can
+    // refuse.
+    void playFailed();
 
   private:
     int32_t queryState();
@@ -96,6 +99,7 @@ class Player : public QObject {
     void startDancerIfOn();
     void stopDancerUnlessPlaying();
     void setTitle(const QString& title, bool failure);
+    bool startPlaying();
 
     Decoder& decoder_;
     QTimer pollTimer_;

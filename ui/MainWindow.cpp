@@ -203,6 +203,8 @@ void MainWindow::connectPlayer() {
     connect(&player_, &Player::analyzerChanged, this, &MainWindow::showAnalyzer);
     connect(&player_, &Player::dancerStarted, dancer_, &Dancer::start);
     connect(&player_, &Player::dancerStopped, dancer_, &Dancer::stop);
+    // Shown once the command that failed has finished, not in the middle of it.
+    connect(&player_, &Player::playFailed, this, &MainWindow::explainSilence, Qt::QueuedConnection);
 }
 
 // Modifiers do not matter, and the key goes on to the focused control.
@@ -285,6 +287,19 @@ void MainWindow::openPickedFile(const QString& path) {
 // Written when it changes as well as at the end, so a lost display or a kill loses nothing.
 void MainWindow::keepFolder() {
     Settings::setDirectory(QDir::currentPath());
+}
+
+// Once a run: a missing sound device does not come back by itself, and a box at every play
+// would only be in the way.
+void MainWindow::explainSilence() {
+    if (silenceExplained_ || finished_)
+        return;
+    silenceExplained_ = true;
+    QMessageBox::information(
+        this, QStringLiteral("zemplay"),
+        QStringLiteral("No sound output device could be opened, so nothing can be played.\n\n"
+                       "Check that a sound device is connected and switched on, and that the "
+                       "sound server is running (for example: pactl info)."));
 }
 
 void MainWindow::showAbout() {

@@ -65,10 +65,12 @@ class MainWindow : public QMainWindow {
     void showAnalyzer(bool on);
     void focusFirstTabStop();
     void keepFolder();
+    void explainSilence();
 
     Player player_;
     std::unique_ptr<OpenDialog> openDialog_;
     bool finished_ = false;
+    bool silenceExplained_ = false;
 
     QPushButton* playButton_ = nullptr;
     QPushButton* pauseButton_ = nullptr;

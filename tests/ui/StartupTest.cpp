@@ -192,6 +192,30 @@ TEST(Settings, SettingsFileThatIsNotARegularFileIsLeftAlone) {
     EXPECT_FALSE(QFileInfo(Settings::filePath()).isFile());
 }
 
+// Playback that cannot start for want of a sound device is explained once a run; the player's
+// own state and calls stay as for any failed play.
+TEST(NoSound, FailedPlayIsExplainedOnceARun) {
+    WindowFixture s;
+    ASSERT_TRUE(s.w->start(QString()));
+    s.fake.result("play", 0);
+    SeenBox seen;
+    {
+        BoxCloser closer(seen);
+        s.player().play(); // no track: nothing to explain
+        s.openTrack();
+        QTest::qWait(100);
+        s.player().play();
+        s.player().toggleRepeat();
+        s.player().poll();
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(seen.count, 1);
+    EXPECT_EQ(seen.title, "zemplay");
+    EXPECT_TRUE(seen.text.contains("sound"));
+    EXPECT_EQ(seen.icon, QMessageBox::Information);
+    EXPECT_FALSE(s.player().polling());
+}
+
 TEST(About, VersionBoxShowsTheLibraryVersion) {
     WindowFixture s;
     s.fake.version = 205;

@@ -1,0 +1,31 @@
+# Sourced by the scripts here: the project's Debian packages, and install_missing PACKAGE...,
+# which installs those that are not installed yet (as root, or through sudo).
+
+# Building and running: the toolkit, the decoders, the output, and sox and lame for the demo.
+run_packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-wayland libgl-dev
+  libmpg123-dev libsndfile1-dev libsdl2-dev libkissfft-dev
+  sox libsox-fmt-all lame
+)
+# Testing: the test framework, fixture tools, and what the desktop tests start.
+test_packages=(
+  libgtest-dev libgmock-dev googletest
+  twolame
+  xvfb xauth
+  desktop-file-utils appstream shared-mime-info weston
+)
+
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}" >&2
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+}
