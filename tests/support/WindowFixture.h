@@ -3,7 +3,7 @@
 // WindowFixture: a real window over a fake decoder (or a given one) and a scripted open dialog,
 // with its settings in a temporary folder; the current folder and the environment are restored
 // afterwards. The window's end is recorded in `endings`, never carried out, so a failing test
-// still reports its failure.
+// still reports its failure; message boxes are answered and recorded in `boxes`.
 //
 //   widget<T>(name)  a control by its object name: playButton, pauseButton, stopButton,
 //                    openButton, titleBox, seekBar, volumeBar, repeatMark, topLine, analyzerBox
@@ -30,6 +30,37 @@
 #include <memory>
 #include <vector>
 
+// What a message box showed before the test pressed its OK button.
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int count = 0;
+};
+
+// Answers every message box that opens while it lives, recording what it showed.
+class BoxCloser {
+  public:
+    explicit BoxCloser(SeenBox& seen) : seen_(seen) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen_.title = box->windowTitle();
+            seen_.text = box->text();
+            seen_.icon = box->icon();
+            ++seen_.count;
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer_.start();
+    }
+
+  private:
+    SeenBox& seen_;
+    QTimer timer_;
+};
+
 struct WindowFixture {
     QTemporaryDir config;
     QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
@@ -38,6 +69,9 @@ struct WindowFixture {
     std::unique_ptr<MainWindow> w;
     ScriptedDialog* dialog = nullptr;
     std::vector<int> endings;
+    // Every message box is answered, so none can hang a test; what they showed is kept here.
+    SeenBox boxes;
+    BoxCloser boxCloser{boxes};
 
     explicit WindowFixture(Decoder* decoder = nullptr) {
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
@@ -96,34 +130,3 @@ inline QRect scrollBarPart(const QScrollBar* bar, QStyle::SubControl part) {
     dynamic_cast<const ScrollBar*>(bar)->initStyleOption(&opt);
     return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar);
 }
-
-// What a message box showed before the test pressed its OK button.
-struct SeenBox {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int count = 0;
-};
-
-// Answers every message box that opens while it lives, recording what it showed.
-class BoxCloser {
-  public:
-    explicit BoxCloser(SeenBox& seen) : seen_(seen) {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            seen_.title = box->windowTitle();
-            seen_.text = box->text();
-            seen_.icon = box->icon();
-            ++seen_.count;
-            box->button(QMessageBox::Ok)->click();
-        });
-        timer_.start();
-    }
-
-  private:
-    SeenBox& seen_;
-    QTimer timer_;
-};

@@ -141,12 +141,8 @@ TEST(Startup, LibraryThatCannotStartEndsTheProgramUnseenAndUnsaved) {
         SCOPED_TRACE(row.name);
         WindowFixture s(row.decoder);
         s.fake.result("init", 0);
-        SeenBox seen;
-        bool started = true;
-        {
-            BoxCloser closer(seen);
-            started = s.w->start(QStringLiteral("/music/a.mp3"));
-        }
+        const bool started = s.w->start(QStringLiteral("/music/a.mp3"));
+        const SeenBox& seen = s.boxes;
         EXPECT_FALSE(started);
         EXPECT_EQ(seen.count, 1);
         EXPECT_EQ(seen.title, "zemplay");
@@ -198,17 +194,14 @@ TEST(NoSound, FailedPlayIsExplainedOnceARun) {
     WindowFixture s;
     ASSERT_TRUE(s.w->start(QString()));
     s.fake.result("play", 0);
-    SeenBox seen;
-    {
-        BoxCloser closer(seen);
-        s.player().play(); // no track: nothing to explain
-        s.openTrack();
-        QTest::qWait(100);
-        s.player().play();
-        s.player().toggleRepeat();
-        s.player().poll();
-        QTest::qWait(100);
-    }
+    s.player().play(); // no track: nothing to explain
+    s.openTrack();
+    QTest::qWait(100);
+    s.player().play();
+    s.player().toggleRepeat();
+    s.player().poll();
+    QTest::qWait(100);
+    const SeenBox& seen = s.boxes;
     EXPECT_EQ(seen.count, 1);
     EXPECT_EQ(seen.title, "zemplay");
     EXPECT_TRUE(seen.text.contains("sound"));
@@ -220,11 +213,8 @@ TEST(About, VersionBoxShowsTheLibraryVersion) {
     WindowFixture s;
     s.fake.version = 205;
     s.w->start(QString());
-    SeenBox seen;
-    {
-        BoxCloser closer(seen);
-        s.action(QStringLiteral("Version(&A)"))->trigger();
-    }
+    s.action(QStringLiteral("Version(&A)"))->trigger();
+    const SeenBox& seen = s.boxes;
     EXPECT_EQ(seen.count, 1);
     EXPECT_EQ(seen.title, "zemplay");
     EXPECT_EQ(seen.text, aboutText(205));
