@@ -1,0 +1,607 @@
+#!/usr/bin/env python3
+"""Plays scripted user sessions against a build of zemplay and compares the calls that change
+the decoder library with the recorded ones.
+
+The program runs on its own Xvfb display with a stand-in libvbmp3.so that forwards to the real
+library and logs every call. Only the executable, its window and the library calls are used, so
+the scripts hold whatever the program is made of inside.
+
+  calllog.py --zemplay BIN --window MODULE --stand-in LIB --library REAL_LIB
+             --fixtures DIR --expected DIR [--record] [--keep] [SESSION...]
+
+Without --record each session's calls are compared with DIR/SESSION.log and a diff is printed
+when they differ; with --record the logs are written there instead.
+"""
+
+import argparse
+import difflib
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+# Calls that change the library; queries may come as often as the program likes.
+MUTATING = ("init", "free", "open", "close", "play", "pause", "restart", "stop", "seek",
+            "setVolume", "setFftWindow")
+
+MAIN_TITLE = "zemplay ver0.06"
+DIALOG_TITLE = "Open"
+MESSAGE_TITLE = "zemplay"
+
+# Window geometry: a menu bar above a client area of 176x56 (216 with the analyzer).
+CLIENT_HEIGHT = 56
+NARROW_WIDTH = 176
+WIDE_WIDTH = 216
+VOLUME_BAR = (57, 32, 87, 9)
+SEEK_BAR = (8, 42, 161, 9)
+ARROW_WIDTH = 14  # the scroll bars' arrow buttons in Qt's style
+
+TIMEOUT = 15.0  # for any one condition; generous for a loaded CI machine
+
+
+def trace(what):
+    if os.environ.get("CALLLOG_TRACE"):
+        print("%.3f %s" % (time.monotonic(), what), file=sys.stderr, flush=True)
+
+
+class SessionError(Exception):
+    pass
+
+
+def mutating_calls(lines):
+    return [line for line in lines if line.split(" ", 1)[0] in MUTATING]
+
+
+def wait_until(condition, what, timeout=TIMEOUT, interval=0.02):
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise SessionError("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class Display:
+    """A private Xvfb server; -displayfd lets the server pick a free display itself."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24",
+             "-nolisten", "tcp", "-noreset",
+             *(["-fbdir", os.environ["CALLLOG_FBDIR"]] if os.environ.get("CALLLOG_FBDIR") else [])],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.server.kill()
+            raise SessionError("Xvfb did not start")
+        self.name = ":" + number
+
+    def close(self):
+        self.server.terminate()
+        try:
+            self.server.wait(5)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+            self.server.wait()
+
+
+class Session:
+    """One run of the program: staging, the X11 user, the call log."""
+
+    def __init__(self, args, work):
+        self.args = args
+        self.work = work
+        self.bin = os.path.join(work, "bin")
+        self.media = os.path.join(work, "media")
+        self.home = os.path.join(work, "home")
+        self.log_path = os.path.join(work, "calls.log")
+        self.output_path = os.path.join(work, "program-output.txt")
+        self.runtime = os.path.join(work, "runtime")
+        for folder in (self.bin, self.media, self.home, self.runtime):
+            os.makedirs(folder, mode=0o700)
+        # Copies, not links: the program finds its module and library beside /proc/self/exe.
+        shutil.copy2(args.zemplay, os.path.join(self.bin, "zemplay"))
+        shutil.copy2(args.window, os.path.join(self.bin, "libzemplay_window.so"))
+        shutil.copy2(args.stand_in, os.path.join(self.bin, "libvbmp3.so"))
+        for name in ("sine_s16_stereo.wav", "cbr_plain.mp3", "text.mp3"):
+            shutil.copy2(os.path.join(args.fixtures, name), os.path.join(self.media, name))
+        # Long enough that seek steps of 5 and 30 land inside it.
+        subprocess.run(["sox", "-R", "-n", "-r", "8000", "-c", "1", "-b", "16",
+                        os.path.join(self.media, "long.wav"), "synth", "240", "sine", "440",
+                        "vol", "0.5"], check=True)
+        self.display = None
+        self.program = None
+        self.window = None
+        self.cursor = 0
+        self.pointer = None
+
+    # --- the program -------------------------------------------------------------------
+
+    def environment(self):
+        env = dict(os.environ)
+        for name in list(env):
+            if name.startswith(("QT_", "SDL_", "XDG_")):
+                del env[name]
+        env.update({
+            "DISPLAY": self.display.name,
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_RUNTIME_DIR": self.runtime,
+            "SDL_AUDIODRIVER": "dummy",
+            "QT_QPA_PLATFORM": "xcb",
+            "CALLLOG_LIBRARY": self.args.library,
+            "CALLLOG_FILE": self.log_path,
+            "CALLLOG_MEDIA_DIR": self.media,
+        })
+        env.pop("XAUTHORITY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def start(self, *program_args):
+        if self.display is None:
+            self.display = Display()
+        self.output = open(self.output_path, "ab")
+        self.program = subprocess.Popen([os.path.join(self.bin, "zemplay"), *program_args],
+                                        cwd=self.media, env=self.environment(),
+                                        stdout=self.output, stderr=subprocess.STDOUT)
+        self.window = self.wait_window(MAIN_TITLE)
+        wait_until(lambda: self.geometry(self.window)[1] > CLIENT_HEIGHT, "the menu bar")
+
+    def media_path(self, name):
+        return os.path.join(self.media, name)
+
+    def wait_exit(self, status=0):
+        try:
+            code = self.program.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise SessionError("the program did not end")
+        self.program = None
+        if code != status:
+            raise SessionError("the program ended with status %d, not %d" % (code, status))
+
+    def terminate(self):
+        self.program.send_signal(signal.SIGTERM)
+        self.wait_exit()
+
+    def close(self):
+        if self.program is not None:
+            self.program.kill()
+            self.program.wait()
+        if self.display is not None:
+            self.display.close()
+
+    # --- X11 ---------------------------------------------------------------------------
+
+    def xdotool(self, *words):
+        trace("xdotool " + " ".join(map(str, words)))
+        result = subprocess.run(["xdotool", *map(str, words)], env=self.environment(),
+                                capture_output=True, text=True)
+        return result.stdout
+
+    def windows(self, title=None):
+        found = [int(w) for w in
+                 self.xdotool("search", "--onlyvisible", "--pid", self.program.pid).split()]
+        # xdotool's own name filter also matches other properties, so titles are compared here.
+        if title is not None:
+            found = [w for w in found if self.xdotool("getwindowname", w).rstrip("\n") == title]
+        return found
+
+    def wait_window(self, title):
+        found = wait_until(lambda: self.windows(title), "a window called " + repr(title))
+        return found[0]
+
+    def wait_gone(self, window):
+        wait_until(lambda: window not in self.windows(), "window %d to close" % window)
+
+    def geometry(self, window):
+        shell = self.xdotool("getwindowgeometry", "--shell", window)
+        width = re.search(r"^WIDTH=(\d+)", shell, re.M)
+        height = re.search(r"^HEIGHT=(\d+)", shell, re.M)
+        if not width or not height:
+            return (0, 0)
+        return (int(width.group(1)), int(height.group(1)))
+
+    def menu_bar_height(self):
+        return max(self.geometry(self.window)[1] - CLIENT_HEIGHT, 0)
+
+    def focus(self, window):
+        # No window manager: the focus is ours to give, and closing a dialog leaves it nowhere.
+        def focused():
+            self.xdotool("windowfocus", "--sync", window)
+            return self.xdotool("getwindowfocus").strip() == str(window)
+
+        wait_until(focused, "the focus")
+
+    def key(self, *keys, window=None):
+        self.focus(window or self.window)
+        self.xdotool("key", "--delay", 30, *keys)
+
+    def point(self, x, y):
+        """Moves the pointer to client coordinates of the main window."""
+        target = (self.window, x, y + self.menu_bar_height())
+        # --sync waits for the pointer to move, which it never does when already there.
+        if target != self.pointer:
+            self.xdotool("mousemove", "--window", target[0], "--sync", target[1], target[2])
+            self.pointer = target
+
+    def click(self, x, y):
+        self.point(x, y)
+        self.xdotool("click", 1)
+
+    def press(self, x, y):
+        self.point(x, y)
+        self.xdotool("mousedown", 1)
+
+    def release(self):
+        self.xdotool("mouseup", 1)
+
+    def wait_width(self, width):
+        wait_until(lambda: self.geometry(self.window)[0] == width, "a window width of %d" % width)
+
+    # --- the call log ------------------------------------------------------------------
+
+    def lines(self):
+        try:
+            with open(self.log_path) as log:
+                return log.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def wait_call(self, pattern, timeout=TIMEOUT):
+        """Waits for a call matching pattern after the last one waited for, and returns it."""
+        rule = re.compile(pattern)
+
+        trace("waiting for " + pattern)
+
+        def find():
+            lines = self.lines()
+            for index in range(self.cursor, len(lines)):
+                if rule.match(lines[index]):
+                    self.cursor = index + 1
+                    return lines[index]
+            return None
+
+        return wait_until(find, "a call matching " + repr(pattern), timeout)
+
+    def expect_quiet(self, seconds):
+        """Lets time pass and fails if a call that changes the library comes meanwhile."""
+        start = len(self.lines())
+        time.sleep(seconds)
+        late = mutating_calls(self.lines()[start:])
+        if late:
+            raise SessionError("unexpected calls: " + ", ".join(late))
+
+    def skip_to_end(self):
+        self.cursor = len(self.lines())
+
+    # --- what a user does ----------------------------------------------------------------
+
+    def open_with_dialog(self, path):
+        self.key("e")
+        dialog = self.wait_window(DIALOG_TITLE)
+        self.focus(dialog)
+        self.xdotool("type", "--delay", 20, path)
+        # The name field's completer may show a list; Return then only closes the list.
+        deadline = time.monotonic() + TIMEOUT
+        while dialog in self.windows():
+            if time.monotonic() > deadline:
+                raise SessionError("the open dialog did not accept " + path)
+            time.sleep(0.3)
+            popups = [w for w in self.windows() if w not in (self.window, dialog)]
+            if popups:
+                self.xdotool("key", "Return")
+                wait_until(lambda: not any(w in self.windows() for w in popups),
+                           "the completion list to close")
+                continue
+            self.key("Return", window=dialog)
+            try:
+                wait_until(lambda: dialog not in self.windows(), "the dialog to close", 3)
+            except SessionError:
+                pass
+
+    def cancel_dialog(self):
+        self.key("e")
+        dialog = self.wait_window(DIALOG_TITLE)
+        self.key("Escape", window=dialog)
+        self.wait_gone(dialog)
+
+    def menu(self, x, item_key):
+        """Opens a menu of the menu bar by a click and picks an item by its access key."""
+        before = set(self.windows())
+        self.point(x, -(self.menu_bar_height() // 2 + 1))
+        self.xdotool("click", 1)
+        popup = wait_until(lambda: [w for w in self.windows() if w not in before],
+                           "the menu to open")[0]
+        self.xdotool("key", item_key)
+        return popup
+
+    def about(self):
+        self.key("alt+a")
+        box = self.wait_window(MESSAGE_TITLE)
+        self.key("Return", window=box)
+        self.wait_gone(box)
+
+    def quit_by_menu(self):
+        self.menu(20, "q")
+        self.wait_exit()
+
+    def groove_point(self, bar, fraction):
+        """A point on a scroll bar's groove, 0 its left end and 1 its right, arrows aside."""
+        x, y, w, h = bar
+        inner = ARROW_WIDTH + 3
+        return (x + inner + round(fraction * (w - 2 * inner)), y + h // 2)
+
+    def drag(self, start, moves):
+        self.press(*start)
+        for x in moves:
+            self.point(x, start[1])
+        self.release()
+
+
+def run_session(session, script):
+    try:
+        script(session)
+    finally:
+        session.close()
+    return mutating_calls(session.lines())
+
+
+# --- the sessions ------------------------------------------------------------------------
+
+
+def start_without_file(s):
+    """Start empty, open through the dialog, cancel it, a failed open, quit by the menu."""
+    s.start()
+    s.wait_call("setFftWindow")
+    s.open_with_dialog(s.media_path("cbr_plain.mp3"))
+    s.wait_call(r"open .*cbr_plain")
+    s.wait_call("play")
+    s.cancel_dialog()
+    s.open_with_dialog(s.media_path("text.mp3"))
+    s.wait_call(r"open .*text.mp3")
+    s.key("x")  # nothing is open: no call
+    s.expect_quiet(0.5)
+    s.open_with_dialog(s.media_path("sine_s16_stereo.wav"))
+    s.wait_call(r"open .*sine_s16")
+    s.wait_call("play")
+    s.quit_by_menu()
+
+
+def start_with_file(s):
+    """Start with a file, play it out, play again, about box, quit by SIGTERM."""
+    s.start(s.media_path("cbr_plain.mp3"))
+    s.wait_call("play")
+    s.wait_call(r"getState -> 0")
+    s.expect_quiet(1.5)  # the poll sees the end and stays stopped
+    s.key("x")
+    s.wait_call("play")
+    s.about()
+    s.terminate()
+
+
+def start_with_unplayable_file(s):
+    """A failed open from the command line; the dialog then opens a good one."""
+    s.start(s.media_path("text.mp3"))
+    s.wait_call(r"open .*text.mp3")
+    s.key("x")
+    s.expect_quiet(0.5)
+    s.open_with_dialog(s.media_path("sine_s16_stereo.wav"))
+    s.wait_call(r"open .*sine_s16")
+    s.wait_call("play")
+    s.quit_by_menu()
+
+
+def transport(s):
+    """Play, pause, resume, stop, play again, by keys and by buttons."""
+    s.start(s.media_path("long.wav"))
+    s.wait_call("play")
+    s.key("c")
+    s.wait_call("pause")
+    s.key("x")
+    s.wait_call("restart")
+    s.key("v")
+    s.wait_call("stop")
+    s.key("x")
+    s.wait_call("play")
+    s.click(32 + 12, 24 + 8)  # Pause
+    s.wait_call("pause")
+    s.click(32 + 12, 24 + 8)  # Pause while paused: nothing
+    s.expect_quiet(0.3)
+    s.click(8 + 12, 24 + 8)  # Play resumes
+    s.wait_call("restart")
+    s.click(144 + 12, 24 + 8)  # Stop
+    s.wait_call("stop")
+    s.click(144 + 12, 24 + 8)  # Stop while stopped: nothing
+    s.expect_quiet(0.3)
+    s.click(8 + 12, 24 + 8)  # Play
+    s.wait_call("play")
+    s.quit_by_menu()
+
+
+def seeking(s):
+    """Seek by drag, arrow keys and page clicks, all while paused so no value depends on time.
+    The drags start from an end and go past the other, so the thumb's size does not matter."""
+    s.start(s.media_path("long.wav"))
+    s.wait_call("play")
+    s.key("c")
+    s.wait_call("pause")
+    left, y = s.groove_point(SEEK_BAR, 0)
+    right, _ = s.groove_point(SEEK_BAR, 1)
+    s.drag((left, y), [left + 30, left + 70, right, right + 40])
+    s.wait_call(r"seek ")
+    s.drag((right, y), [right - 30, right - 70, left, left - 40])
+    s.wait_call(r"seek ")
+    s.key("Right")  # the drag gave the bar the focus
+    s.wait_call(r"seek ")
+    s.key("Right")
+    s.wait_call(r"seek ")
+    s.click(*s.groove_point(SEEK_BAR, 0.95))  # the trough right of the thumb: a page on
+    s.wait_call(r"seek ")
+    s.key("Left")
+    s.wait_call(r"seek ")
+    s.click(*s.groove_point(SEEK_BAR, 0))  # and left of it: a page back
+    s.wait_call(r"seek ")
+    s.key("x")
+    s.wait_call("restart")
+    s.key("v")
+    s.wait_call("stop")
+    s.terminate()
+
+
+def volume(s):
+    """Volume by drag, arrow keys and page clicks."""
+    s.start(s.media_path("long.wav"))
+    s.wait_call("play")
+    right, y = s.groove_point(VOLUME_BAR, 1)  # on the thumb, which starts at the maximum
+    # One move at a time, each waited for, so no motion is merged with the next.
+    s.press(right, y)
+    for step in range(1, 5):
+        s.point(right - 6 * step, y)
+        s.wait_call("setVolume")
+    s.release()
+    s.wait_call("setVolume")
+    s.key("Left")
+    s.wait_call("setVolume")
+    s.key("Right", "Right")
+    s.wait_call("setVolume")
+    s.wait_call("setVolume")
+    s.click(*s.groove_point(VOLUME_BAR, 1))  # the trough right of the thumb: a page up
+    s.wait_call("setVolume")
+    s.click(*s.groove_point(VOLUME_BAR, 0))  # and left of it: a page down
+    s.wait_call("setVolume")
+    s.key("v")
+    s.wait_call("stop")
+    s.quit_by_menu()
+
+
+def repeat(s):
+    """Repeat on: the track starts again at its end; off: it stays stopped."""
+    s.start()
+    s.wait_call("setFftWindow")
+    s.key("r")
+    s.open_with_dialog(s.media_path("sine_s16_stereo.wav"))
+    s.wait_call(r"open .*sine_s16")
+    s.wait_call("play")
+    s.wait_call("play")  # the poll found the end and played again
+    s.key("r")
+    s.wait_call(r"getState -> 0")
+    s.expect_quiet(1.5)
+    s.menu(20, "r")  # repeat back on by the menu: nothing plays until asked
+    s.expect_quiet(0.5)
+    s.key("x")
+    s.wait_call("play")
+    s.wait_call("play")
+    s.terminate()
+
+
+def analyzer(s):
+    """The analyzer on and off while playing and while paused."""
+    s.start(s.media_path("long.wav"))
+    s.wait_call("play")
+    s.key("z")
+    s.wait_width(WIDE_WIDTH)
+    s.wait_call("getSpectrum")
+    s.key("z")
+    s.wait_width(NARROW_WIDTH)
+    s.key("c")
+    s.wait_call("pause")
+    s.key("z")
+    s.wait_width(WIDE_WIDTH)
+    s.key("x")
+    s.wait_call("restart")
+    s.wait_call("getSpectrum")
+    s.key("c")
+    s.wait_call("pause")
+    s.menu(20, "z")
+    s.wait_width(NARROW_WIDTH)
+    s.key("x")
+    s.wait_call("restart")
+    s.key("v")
+    s.wait_call("stop")
+    s.quit_by_menu()
+
+
+SESSIONS = {
+    "start_without_file": start_without_file,
+    "start_with_file": start_with_file,
+    "start_with_unplayable_file": start_with_unplayable_file,
+    "transport": transport,
+    "seeking": seeking,
+    "volume": volume,
+    "repeat": repeat,
+    "analyzer": analyzer,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--zemplay", required=True)
+    parser.add_argument("--window", required=True, help="libzemplay_window.so")
+    parser.add_argument("--stand-in", required=True, help="the logging libvbmp3.so")
+    parser.add_argument("--library", required=True, help="the real libvbmp3.so")
+    parser.add_argument("--fixtures", required=True, help="the generated test files")
+    parser.add_argument("--expected", required=True, help="folder of recorded logs")
+    parser.add_argument("--record", action="store_true", help="write the logs instead")
+    parser.add_argument("--keep", action="store_true", help="keep the work folders")
+    parser.add_argument("sessions", nargs="*", help="default: all")
+    args = parser.parse_args()
+    for name in ("zemplay", "window", "stand_in", "library", "fixtures", "expected"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+
+    names = args.sessions or list(SESSIONS)
+    unknown = [n for n in names if n not in SESSIONS]
+    if unknown:
+        parser.error("unknown session: " + ", ".join(unknown) + "; known: " +
+                     ", ".join(SESSIONS))
+
+    failed = []
+    for name in names:
+        work = tempfile.mkdtemp(prefix="calllog-%s-" % name)
+        session = Session(args, work)
+        started = time.monotonic()
+        try:
+            calls = run_session(session, SESSIONS[name])
+        except SessionError as error:
+            print("%s: FAILED: %s" % (name, error))
+            print("  calls so far:\n    " + "\n    ".join(mutating_calls(session.lines())))
+            print("  work folder kept: " + work)
+            failed.append(name)
+            continue
+        seconds = time.monotonic() - started
+        expected_path = os.path.join(args.expected, name + ".log")
+        if args.record:
+            with open(expected_path, "w") as out:
+                out.write("\n".join(calls) + "\n")
+            print("%s: recorded %d calls (%.1f s)" % (name, len(calls), seconds))
+        else:
+            with open(expected_path) as recorded:
+                expected = recorded.read().splitlines()
+            if calls != expected:
+                print("%s: the calls that change the library differ from %s:" %
+                      (name, expected_path))
+                sys.stdout.writelines(line + "\n" for line in difflib.unified_diff(
+                    expected, calls, "recorded", "this build", lineterm=""))
+                print("  full log: " + session.log_path)
+                failed.append(name)
+                continue
+            print("%s: same %d calls (%.1f s)" % (name, len(calls), seconds))
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+    if failed:
+        print("failed: " + ", ".join(failed))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
