@@ -159,6 +159,19 @@ class Session:
     def media_path(self, name):
         return os.path.join(self.media, name)
 
+    def check_running(self):
+        if self.program is not None and self.program.poll() is not None:
+            code = self.program.returncode
+            self.program = None
+            raise SessionError("the program ended unexpectedly with status %d" % code)
+
+    def output_tail(self, count=20):
+        try:
+            with open(self.output_path, errors="replace") as output:
+                return output.read().splitlines()[-count:]
+        except FileNotFoundError:
+            return []
+
     def wait_exit(self, status=0):
         try:
             code = self.program.wait(TIMEOUT)
@@ -196,7 +209,11 @@ class Session:
         return found
 
     def wait_window(self, title):
-        found = wait_until(lambda: self.windows(title), "a window called " + repr(title))
+        def shown():
+            self.check_running()
+            return self.windows(title)
+
+        found = wait_until(shown, "a window called " + repr(title))
         return found[0]
 
     def wait_gone(self, window):
@@ -216,6 +233,7 @@ class Session:
     def focus(self, window):
         # No window manager: the focus is ours to give, and closing a dialog leaves it nowhere.
         def focused():
+            self.check_running()
             self.xdotool("windowfocus", "--sync", window)
             return self.xdotool("getwindowfocus").strip() == str(window)
 
@@ -263,6 +281,7 @@ class Session:
         trace("waiting for " + pattern)
 
         def find():
+            self.check_running()
             lines = self.lines()
             for index in range(self.cursor, len(lines)):
                 if rule.match(lines[index]):
@@ -458,25 +477,34 @@ def seeking(s):
 
 
 def volume(s):
-    """Volume by drag, arrow keys and page clicks."""
+    """Volume by drag, arrow keys and page clicks. As with seeking, the drags run from one end
+    past the other and the page clicks fall well clear of the thumb, whatever its size."""
     s.start(s.media_path("long.wav"))
     s.wait_call("play")
-    right, y = s.groove_point(VOLUME_BAR, 1)  # on the thumb, which starts at the maximum
-    # One move at a time, each waited for, so no motion is merged with the next.
-    s.press(right, y)
-    for step in range(1, 5):
-        s.point(right - 6 * step, y)
-        s.wait_call("setVolume")
+    left, y = s.groove_point(VOLUME_BAR, 0)
+    right, _ = s.groove_point(VOLUME_BAR, 1)
+    # The volume follows the thumb while it is dragged, then is set once more on release.
+    s.press(right, y)  # the thumb starts at the maximum
+    s.point(left - 20, y)
+    s.wait_call("setVolume")
     s.release()
+    s.wait_call("setVolume")
+    s.press(left, y)
+    s.point(right + 20, y)
+    s.wait_call("setVolume")
+    s.release()
+    s.wait_call("setVolume")
+    s.key("Left")  # the drag gave the bar the focus
     s.wait_call("setVolume")
     s.key("Left")
     s.wait_call("setVolume")
-    s.key("Right", "Right")
+    s.key("Right")
     s.wait_call("setVolume")
+    s.click(left, y)  # the trough left of the thumb: a page down
     s.wait_call("setVolume")
-    s.click(*s.groove_point(VOLUME_BAR, 1))  # the trough right of the thumb: a page up
+    s.click(left, y)
     s.wait_call("setVolume")
-    s.click(*s.groove_point(VOLUME_BAR, 0))  # and left of it: a page down
+    s.click(right, y)  # and right of it: a page up
     s.wait_call("setVolume")
     s.key("v")
     s.wait_call("stop")
@@ -542,6 +570,19 @@ SESSIONS = {
 }
 
 
+def read_lines(path):
+    try:
+        with open(path) as recorded:
+            return recorded.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
+def print_diff(expected, calls):
+    sys.stdout.writelines(line + "\n" for line in difflib.unified_diff(
+        expected, calls, "recorded", "this build", n=len(expected) + len(calls), lineterm=""))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -573,7 +614,15 @@ def main():
             calls = run_session(session, SESSIONS[name])
         except SessionError as error:
             print("%s: FAILED: %s" % (name, error))
-            print("  calls so far:\n    " + "\n    ".join(mutating_calls(session.lines())))
+            calls = mutating_calls(session.lines())
+            if args.record:
+                print("  calls so far:\n    " + "\n    ".join(calls))
+            else:
+                print("  calls so far against the recorded ones:")
+                print_diff(read_lines(os.path.join(args.expected, name + ".log")), calls)
+            tail = session.output_tail()
+            if tail:
+                print("  the program's last output:\n    " + "\n    ".join(tail))
             print("  work folder kept: " + work)
             failed.append(name)
             continue
@@ -584,13 +633,11 @@ def main():
                 out.write("\n".join(calls) + "\n")
             print("%s: recorded %d calls (%.1f s)" % (name, len(calls), seconds))
         else:
-            with open(expected_path) as recorded:
-                expected = recorded.read().splitlines()
+            expected = read_lines(expected_path)
             if calls != expected:
                 print("%s: the calls that change the library differ from %s:" %
                       (name, expected_path))
-                sys.stdout.writelines(line + "\n" for line in difflib.unified_diff(
-                    expected, calls, "recorded", "this build", lineterm=""))
+                print_diff(expected, calls)
                 print("  full log: " + session.log_path)
                 failed.append(name)
                 continue
