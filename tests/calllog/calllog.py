@@ -15,14 +15,17 @@ when they differ; with --record the logs are written there instead.
 
 import argparse
 import difflib
+import math
 import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import wave
 
 # Calls that change the library; queries may come as often as the program likes.
 MUTATING = ("init", "free", "open", "close", "play", "pause", "restart", "stop", "seek",
@@ -65,6 +68,18 @@ def wait_until(condition, what, timeout=TIMEOUT, interval=0.02):
         if time.monotonic() > deadline:
             raise SessionError("timed out waiting for " + what)
         time.sleep(interval)
+
+
+def write_long_track(path, seconds=240, rate=8000, tone=500):
+    """A sine long enough that seek steps of 5 and 30 land inside it (one period, repeated)."""
+    period = rate // tone
+    one = b"".join(struct.pack("<h", round(16383 * math.sin(2 * math.pi * i / period)))
+                   for i in range(period))
+    with wave.open(path, "wb") as track:
+        track.setnchannels(1)
+        track.setsampwidth(2)
+        track.setframerate(rate)
+        track.writeframes(one * (seconds * rate // period))
 
 
 class Display:
@@ -114,10 +129,8 @@ class Session:
         shutil.copy2(args.stand_in, os.path.join(self.bin, "libvbmp3.so"))
         for name in ("sine_s16_stereo.wav", "cbr_plain.mp3", "text.mp3"):
             shutil.copy2(os.path.join(args.fixtures, name), os.path.join(self.media, name))
-        # Long enough that seek steps of 5 and 30 land inside it.
-        subprocess.run(["sox", "-R", "-n", "-r", "8000", "-c", "1", "-b", "16",
-                        os.path.join(self.media, "long.wav"), "synth", "240", "sine", "440",
-                        "vol", "0.5"], check=True)
+        write_long_track(os.path.join(self.media, "long.wav"))
+        trace("staged")
         self.display = None
         self.program = None
         self.window = None
@@ -149,6 +162,7 @@ class Session:
     def start(self, *program_args):
         if self.display is None:
             self.display = Display()
+            trace("display " + self.display.name)
         self.output = open(self.output_path, "ab")
         self.program = subprocess.Popen([os.path.join(self.bin, "zemplay"), *program_args],
                                         cwd=self.media, env=self.environment(),
@@ -186,6 +200,7 @@ class Session:
         self.wait_exit()
 
     def close(self):
+        trace("closing")
         if self.program is not None:
             self.program.kill()
             self.program.wait()
