@@ -4,13 +4,16 @@ the decoder library with the recorded ones.
 
 The program runs on its own Xvfb display with a stand-in libvbmp3.so that forwards to the real
 library and logs every call. Only the executable, its window and the library calls are used, so
-the scripts hold whatever the program is made of inside.
+the scripts keep working however the program is organised inside.
 
-  calllog.py --zemplay BIN --window MODULE --stand-in LIB --library REAL_LIB
-             --fixtures DIR --expected DIR [--record] [--keep] [SESSION...]
+  calllog.py --build BUILD [--program-dir DIR] [--record] [--keep] [SESSION...]
 
-Without --record each session's calls are compared with DIR/SESSION.log and a diff is printed
-when they differ; with --record the logs are written there instead.
+--build takes every path from a build folder (the stand-in from
+BUILD/tests/calllog/stand-in, the test files from BUILD/tests/fixtures/files, the program from
+BUILD/bin); --program-dir then takes zemplay, libzemplay_window.so and libvbmp3.so from another
+folder; --zemplay, --window, --library, --stand-in and --fixtures name single files.
+Without --record each session's calls are compared with expected/SESSION.log and a diff is
+printed when they differ; with --record the logs are written there instead.
 """
 
 import argparse
@@ -26,6 +29,8 @@ import sys
 import tempfile
 import time
 import wave
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Calls that change the library; queries may come as often as the program likes.
 MUTATING = ("init", "free", "open", "close", "play", "pause", "restart", "stop", "seek",
@@ -601,18 +606,42 @@ def print_diff(expected, calls):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--zemplay", required=True)
-    parser.add_argument("--window", required=True, help="libzemplay_window.so")
-    parser.add_argument("--stand-in", required=True, help="the logging libvbmp3.so")
-    parser.add_argument("--library", required=True, help="the real libvbmp3.so")
-    parser.add_argument("--fixtures", required=True, help="the generated test files")
-    parser.add_argument("--expected", required=True, help="folder of recorded logs")
+    parser.add_argument("--build", help="a build folder: every path below defaults into it")
+    parser.add_argument("--program-dir",
+                        help="a folder holding zemplay, libzemplay_window.so and libvbmp3.so")
+    parser.add_argument("--zemplay")
+    parser.add_argument("--window", help="libzemplay_window.so")
+    parser.add_argument("--stand-in", help="the logging libvbmp3.so")
+    parser.add_argument("--library", help="the real libvbmp3.so")
+    parser.add_argument("--fixtures", help="the generated test files")
+    parser.add_argument("--expected", default=os.path.join(HERE, "expected"),
+                        help="folder of recorded logs (default: expected/ beside this script)")
     parser.add_argument("--record", action="store_true", help="write the logs instead")
     parser.add_argument("--keep", action="store_true", help="keep the work folders")
-    parser.add_argument("sessions", nargs="*", help="default: all")
+    parser.add_argument("sessions", nargs="*", help="default: all of " + ", ".join(SESSIONS))
     args = parser.parse_args()
+    defaults = {}
+    if args.build:
+        defaults = {
+            "zemplay": os.path.join(args.build, "bin", "zemplay"),
+            "window": os.path.join(args.build, "bin", "libzemplay_window.so"),
+            "library": os.path.join(args.build, "bin", "libvbmp3.so"),
+            "stand_in": os.path.join(args.build, "tests", "calllog", "stand-in", "libvbmp3.so"),
+            "fixtures": os.path.join(args.build, "tests", "fixtures", "files"),
+        }
+    if args.program_dir:
+        defaults.update({
+            "zemplay": os.path.join(args.program_dir, "zemplay"),
+            "window": os.path.join(args.program_dir, "libzemplay_window.so"),
+            "library": os.path.join(args.program_dir, "libvbmp3.so"),
+        })
     for name in ("zemplay", "window", "stand_in", "library", "fixtures", "expected"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
+        value = getattr(args, name) or defaults.get(name)
+        if not value:
+            parser.error("--%s is needed (or --build)" % name.replace("_", "-"))
+        if not os.path.exists(value):
+            parser.error("%s does not exist" % value)
+        setattr(args, name, os.path.abspath(value))
 
     names = args.sessions or list(SESSIONS)
     unknown = [n for n in names if n not in SESSIONS]
