@@ -90,12 +90,12 @@ def write_long_track(path, seconds=240, rate=8000, tone=500):
 class Display:
     """A private Xvfb server; -displayfd lets the server pick a free display itself."""
 
-    def __init__(self):
+    def __init__(self, screen_folder):
         read_end, write_end = os.pipe()
+        # -fbdir keeps the screen in a file, copied into the work folder of a failed session.
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24",
-             "-nolisten", "tcp", "-noreset",
-             *(["-fbdir", os.environ["CALLLOG_FBDIR"]] if os.environ.get("CALLLOG_FBDIR") else [])],
+             "-nolisten", "tcp", "-noreset", "-fbdir", screen_folder],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -166,12 +166,12 @@ class Session:
 
     def start(self, *program_args):
         if self.display is None:
-            self.display = Display()
+            self.display = Display(self.runtime)
             trace("display " + self.display.name)
-        self.output = open(self.output_path, "ab")
-        self.program = subprocess.Popen([os.path.join(self.bin, "zemplay"), *program_args],
-                                        cwd=self.media, env=self.environment(),
-                                        stdout=self.output, stderr=subprocess.STDOUT)
+        with open(self.output_path, "ab") as output:
+            self.program = subprocess.Popen([os.path.join(self.bin, "zemplay"), *program_args],
+                                            cwd=self.media, env=self.environment(),
+                                            stdout=output, stderr=subprocess.STDOUT)
         self.window = self.wait_window(MAIN_TITLE)
         wait_until(lambda: self.geometry(self.window)[1] > CLIENT_HEIGHT, "the menu bar")
 
@@ -204,8 +204,12 @@ class Session:
         self.program.send_signal(signal.SIGTERM)
         self.wait_exit()
 
-    def close(self):
+    def close(self, failed=False):
         trace("closing")
+        if failed and self.display is not None:
+            screen = os.path.join(self.runtime, "Xvfb_screen0")
+            if os.path.exists(screen):
+                shutil.copyfile(screen, os.path.join(self.work, "screen.xwd"))
         if self.program is not None:
             self.program.kill()
             self.program.wait()
@@ -297,7 +301,6 @@ class Session:
     def wait_call(self, pattern, timeout=TIMEOUT):
         """Waits for a call matching pattern after the last one waited for, and returns it."""
         rule = re.compile(pattern)
-
         trace("waiting for " + pattern)
 
         def find():
@@ -318,9 +321,6 @@ class Session:
         late = mutating_calls(self.lines()[start:])
         if late:
             raise SessionError("unexpected calls: " + ", ".join(late))
-
-    def skip_to_end(self):
-        self.cursor = len(self.lines())
 
     # --- what a user does ----------------------------------------------------------------
 
@@ -389,8 +389,10 @@ class Session:
 def run_session(session, script):
     try:
         script(session)
-    finally:
-        session.close()
+    except BaseException:
+        session.close(failed=True)
+        raise
+    session.close()
     return mutating_calls(session.lines())
 
 
@@ -667,7 +669,7 @@ def main():
             tail = session.output_tail()
             if tail:
                 print("  the program's last output:\n    " + "\n    ".join(tail))
-            print("  work folder kept: " + work)
+            print("  work folder kept (screen.xwd: the screen when it stopped): " + work)
             failed.append(name)
             continue
         seconds = time.monotonic() - started
