@@ -324,8 +324,11 @@ class Session:
 
     # --- what a user does ----------------------------------------------------------------
 
-    def open_with_dialog(self, path):
-        self.key("e")
+    def open_with_dialog(self, path, by_button=False):
+        if by_button:
+            self.click(144 + 12, 8 + 8)
+        else:
+            self.key("e")
         dialog = self.wait_window(DIALOG_TITLE)
         self.focus(dialog)
         self.xdotool("type", "--delay", 20, path)
@@ -430,12 +433,12 @@ def start_with_file(s):
 
 
 def start_with_unplayable_file(s):
-    """A failed open from the command line; the dialog then opens a good one."""
+    """A failed open from the command line; the dialog, from its button, opens a good one."""
     s.start(s.media_path("text.mp3"))
     s.wait_call(r"open .*text.mp3")
     s.key("x")
     s.expect_quiet(0.5)
-    s.open_with_dialog(s.media_path("sine_s16_stereo.wav"))
+    s.open_with_dialog(s.media_path("sine_s16_stereo.wav"), by_button=True)
     s.wait_call(r"open .*sine_s16")
     s.wait_call("play")
     s.quit_by_menu()
