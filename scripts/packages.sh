@@ -12,7 +12,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev googletest
   twolame
-  xvfb xauth
+  xvfb xauth xdotool python3
   desktop-file-utils appstream shared-mime-info weston
 )
 
