@@ -22,8 +22,8 @@ struct Bin {
 };
 
 struct Spectra {
-    std::array<int32_t, 256> a{};
-    std::array<int32_t, 256> b{};
+    std::array<int32_t, VBMP3_SPECTRUM_VALUES> a{};
+    std::array<int32_t, VBMP3_SPECTRUM_VALUES> b{};
 
     explicit Spectra(const std::vector<Bin>& bins = {}) {
         for (const Bin& bin : bins) {

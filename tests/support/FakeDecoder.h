@@ -73,8 +73,8 @@ class FakeDecoder : public Decoder {
     bool followCalls = true;
     int32_t volume = 100;
     int32_t version = 230;
-    std::array<int32_t, 256> specA{};
-    std::array<int32_t, 256> specB{};
+    std::array<int32_t, VBMP3_SPECTRUM_VALUES> specA{};
+    std::array<int32_t, VBMP3_SPECTRUM_VALUES> specB{};
 
     std::string openTitle;
     int32_t openLength = 0;

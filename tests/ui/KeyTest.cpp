@@ -49,7 +49,7 @@ class KeyWitness : public QObject {
 
 const Qt::KeyboardModifiers kModifiers[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier};
 
-TEST(Keys, TransportKeysWaitForAnOpenTrack) {
+TEST(Keys, TransportKeysWaitForATrack) {
     for (Qt::KeyboardModifiers modifiers : kModifiers) {
         SCOPED_TRACE(int(modifiers));
         KeyShell s;

@@ -150,7 +150,7 @@ TEST(Window, MenuBarHoldsTheMenuAndTheVersionCommand) {
     EXPECT_FALSE(items[1]->isChecked());
 }
 
-TEST(Window, TransportButtonsFollowTheOpenTrack) {
+TEST(Window, TransportButtonsAreUsableWhileATrackIsOpen) {
     WindowFixture f;
     f.openTrack();
     for (const char* name : {"playButton", "pauseButton", "stopButton"})
