@@ -39,7 +39,6 @@ void Dancer::setShown(bool shown) {
 }
 
 void Dancer::nextFrame() {
-    ++frames_;
     decoder_.getSpectrum(left_.data(), right_.data());
     const DancerFrame frame = dancerFrame(state_, run_, left_, right_, random_.next());
     state_ = frame.state;

@@ -27,7 +27,6 @@ class Dancer : public QObject {
     const DancerState& state() const { return state_; }
     bool running() const { return frameTimer_.isActive(); }
     const QPixmap& spriteSheet() const { return spriteSheet_; }
-    int frames() const { return frames_; }
 
   public slots:
     // A fresh run: its levels and spectra start from zero and its first frame is drawn now.
@@ -50,5 +49,4 @@ class Dancer : public QObject {
     std::array<int32_t, VBMP3_SPECTRUM_VALUES> left_{};
     std::array<int32_t, VBMP3_SPECTRUM_VALUES> right_{};
     bool shown_ = false;
-    int frames_ = 0;
 };
