@@ -40,18 +40,25 @@ TEST(MpegHeader, SizesPerVersionAndLayer) {
     }
 }
 
-TEST(MpegHeader, RefusesReservedAndFreeFormat) {
+TEST(MpegHeader, RefusesReservedFieldsButNotFreeFormatOrEmphasis) {
     const uint8_t bad[][4] = {
         {0xff, 0x7b, 0x90, 0x44}, // no sync
         {0xff, 0xeb, 0x90, 0x44}, // reserved version
         {0xff, 0xf9, 0x90, 0x44}, // reserved layer
-        {0xff, 0xfb, 0x00, 0x44}, // free format
         {0xff, 0xfb, 0xf0, 0x44}, // bad bitrate
         {0xff, 0xfb, 0x9c, 0x44}, // reserved rate
-        {0xff, 0xfb, 0x90, 0x46}, // reserved emphasis
     };
     for (const auto& b : bad)
         EXPECT_FALSE(parseMpegHeader(b));
+
+    // Other decoders play both: the frame size of free format comes from the next header.
+    const uint8_t freeFormat[] = {0xff, 0xfb, 0x00, 0x44};
+    const auto h = parseMpegHeader(freeFormat);
+    ASSERT_TRUE(h);
+    EXPECT_TRUE(h->freeFormat);
+    EXPECT_EQ(h->frameBytes, 0);
+    const uint8_t reservedEmphasis[] = {0xff, 0xfb, 0x90, 0x46};
+    EXPECT_TRUE(parseMpegHeader(reservedEmphasis));
 }
 
 std::vector<uint8_t> frames(int count) {

@@ -1,0 +1,158 @@
+#include "MpegStreamMap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+namespace vbmp3 {
+
+namespace {
+
+// The file read forward in large blocks; a run check looks a few frames ahead of a position.
+class ForwardWindow {
+  public:
+    ForwardWindow(const InputFile& file, int64_t end) : file_(file), end_(end) {}
+
+    // Up to `bytes` bytes from `at` (fewer at the end of the stream).
+    std::span<const uint8_t> at(int64_t at, size_t bytes) {
+        bytes = size_t(std::clamp<int64_t>(end_ - at, 0, int64_t(bytes)));
+        if (at < bufAt_ || at + int64_t(bytes) > bufAt_ + int64_t(buf_.size())) {
+            buf_.resize(size_t(std::min<int64_t>(end_ - at, int64_t(std::max(kBlock, bytes)))));
+            buf_.resize(file_.readAt(at, buf_.data(), buf_.size()));
+            bufAt_ = at;
+        }
+        const size_t from = size_t(at - bufAt_);
+        return std::span<const uint8_t>(buf_).subspan(from, std::min(bytes, buf_.size() - from));
+    }
+
+  private:
+    static constexpr size_t kBlock = 256 * 1024;
+    const InputFile& file_;
+    int64_t end_;
+    std::vector<uint8_t> buf_;
+    int64_t bufAt_ = 0;
+};
+
+constexpr size_t kProbeBytes = (kMinMpegFrames + 1) * size_t(kMaxFrameBytes) + 4;
+
+// Whether a frame ending at data[at] is whole: something sound follows it (another frame, a
+// tag, the end). A frame that garbage follows was most likely cut into by that garbage.
+bool endsCleanly(std::span<const uint8_t> data, size_t at) {
+    if (at + 4 > data.size())
+        return true;
+    const auto rest = data.subspan(at);
+    auto startsWith = [&](std::string_view s) {
+        return rest.size() >= s.size() && std::memcmp(rest.data(), s.data(), s.size()) == 0;
+    };
+    return parseMpegHeader(rest.data()) || startsWith("TAG") || startsWith("ID3") ||
+           startsWith("APETAGEX") || startsWith("LYRICSBEGIN");
+}
+
+// Layer III frames at the start of a segment that follows skipped bytes take their first bits
+// from earlier frames: those are not the ones they were encoded against, so they are muted.
+void muteReservoirAcrossGap(ForwardWindow& window, MpegSegment& seg, int freeFormatBytes,
+                            std::vector<MpegPatch>& patches) {
+    const MpegHeader& h = seg.format;
+    if (h.layer != 3)
+        return;
+    const int deepest = h.version == 10 ? 511 : 255;
+    int64_t at = seg.begin;
+    int available = 0; // main-data bytes since the gap
+    while (available < deepest && at + 4 <= seg.end) {
+        const auto head = window.at(at, size_t(kMaxFrameBytes));
+        const auto frame = parseMpegHeader(head.data());
+        if (!frame)
+            break;
+        const int bytes = frameBytesOf(*frame, freeFormatBytes);
+        const int sideStart = 4 + (frame->crc ? 2 : 0);
+        if (layer3MainDataBegin(head, *frame) > available) {
+            patches.push_back({at + sideStart, layer3SideInfoBytes(*frame)});
+            ++seg.mutedFrames;
+        }
+        available += std::max(0, bytes - sideStart - layer3SideInfoBytes(*frame));
+        at += bytes;
+    }
+}
+
+} // namespace
+
+std::optional<MpegStreamMap> mapMpegStream(const InputFile& file, int64_t begin, int64_t end,
+                                           int64_t searchBytes) {
+    MpegStreamMap map;
+    ForwardWindow window(file, end);
+    std::optional<MpegRun> run;
+    MpegSegment* open = nullptr; // the segment frames are being added to
+    std::optional<EncoderHeader> header;
+    int64_t headerFrameBegin = -1;
+    int64_t headerFrameEnd = -1;
+    std::vector<int> segmentFreeBytes;
+
+    int64_t pos = begin;
+    while (pos + 4 <= end) {
+        if (map.segments.empty() && !header && pos - begin > searchBytes)
+            return std::nullopt;
+        const auto data = window.at(pos, kProbeBytes);
+        if (data.size() < 4)
+            break; // the file is shorter now than when it was opened
+        if (run) {
+            const auto h = parseMpegHeader(data.data());
+            const int bytes = h ? frameBytesOf(*h, run->freeFormatBytes) : 0;
+            if (h && sameStream(run->first, *h) && bytes > 0 && pos + bytes <= end &&
+                endsCleanly(data, size_t(bytes))) {
+                const auto frame = data.first(std::min(data.size(), size_t(bytes)));
+                if (isEncoderHeaderFrame(frame, *h)) {
+                    // The first one is kept aside as a hint; any later one (files joined
+                    // end to end) is not audio.
+                    if (map.segments.empty() && !header) {
+                        header = parseEncoderHeader(frame, *h);
+                        headerFrameBegin = pos;
+                        headerFrameEnd = pos + bytes;
+                    }
+                    open = nullptr;
+                } else {
+                    if (!open) {
+                        if (map.segments.size() >= kMaxMpegSegments)
+                            break;
+                        map.segments.push_back({pos, pos, 0, *h});
+                        segmentFreeBytes.push_back(run->freeFormatBytes);
+                        open = &map.segments.back();
+                    }
+                    open->end = pos + bytes;
+                    ++open->frames;
+                }
+                pos += bytes;
+                continue;
+            }
+            run.reset();
+            open = nullptr;
+        }
+        if (data[0] == 0xff)
+            run = probeMpegRun(data, pos + int64_t(data.size()) == end);
+        if (!run)
+            ++pos;
+    }
+    if (map.segments.empty())
+        return std::nullopt;
+
+    const MpegHeader& first = map.segments.front().format;
+    for (size_t i = 0; i < map.segments.size(); ++i) {
+        MpegSegment& seg = map.segments[i];
+        map.audioFrames += seg.frames;
+        map.audioBytes += seg.end - seg.begin;
+        if (!sameStream(seg.format, first))
+            map.formatChanges = true;
+        if (i > 0)
+            muteReservoirAcrossGap(window, seg, segmentFreeBytes[i], map.patches);
+    }
+    // The encoder's delay and padding only hold for the stream it wrote: the same frames,
+    // right after its header.
+    if (header && header->frames == map.audioFrames && map.segments.size() == 1 &&
+        map.segments.front().begin == headerFrameEnd) {
+        map.gapless = true;
+        map.segments.front().begin = headerFrameBegin;
+    }
+    return map;
+}
+
+} // namespace vbmp3
