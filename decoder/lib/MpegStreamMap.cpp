@@ -49,6 +49,9 @@ bool endsCleanly(std::span<const uint8_t> data, size_t at) {
            startsWith("APETAGEX") || startsWith("LYRICSBEGIN");
 }
 
+// More would be a stream whose frames hold no main data at all: it plays as it is.
+constexpr int64_t kMaxMutedFrames = 16;
+
 // Layer III frames at the start of a segment that follows skipped bytes take their first bits
 // from earlier frames: those are not the ones they were encoded against, so they are muted.
 void muteReservoirAcrossGap(ForwardWindow& window, MpegSegment& seg, int freeFormatBytes,
@@ -59,7 +62,7 @@ void muteReservoirAcrossGap(ForwardWindow& window, MpegSegment& seg, int freeFor
     const int deepest = h.version == 10 ? 511 : 255;
     int64_t at = seg.begin;
     int available = 0; // main-data bytes since the gap
-    while (available < deepest && at + 4 <= seg.end) {
+    while (available < deepest && at + 4 <= seg.end && seg.mutedFrames < kMaxMutedFrames) {
         const auto head = window.at(at, size_t(kMaxFrameBytes));
         const auto frame = parseMpegHeader(head.data());
         if (!frame)

@@ -69,9 +69,7 @@ std::unique_ptr<Source> openRiff(std::shared_ptr<InputFile> file, const RiffInfo
     return WavSource::open(std::move(file), riff);
 }
 
-} // namespace
-
-std::unique_ptr<Source> openSource(const char* path) {
+std::unique_ptr<Source> openAnySource(const char* path) {
     auto file = InputFile::open(path);
     if (!file)
         return nullptr;
@@ -84,6 +82,15 @@ std::unique_ptr<Source> openSource(const char* path) {
         return openRiff(file, riff);
     const int64_t size = file->size();
     return openMpeg(std::move(file), 0, size);
+}
+
+} // namespace
+
+std::unique_ptr<Source> openSource(const char* path) {
+    auto source = openAnySource(path);
+    if (source && (source->meta().rate < kMinSampleRate || source->meta().rate > kMaxSampleRate))
+        return nullptr;
+    return source;
 }
 
 } // namespace vbmp3
