@@ -1,6 +1,7 @@
 #include "MpegStreamMap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -90,6 +91,7 @@ std::optional<MpegStreamMap> mapMpegStream(const InputFile& file, int64_t begin,
     int64_t headerFrameBegin = -1;
     int64_t headerFrameEnd = -1;
     std::vector<int> segmentFreeBytes;
+    int64_t laterHeaderFrames = 0;
 
     int64_t pos = begin;
     while (pos + 4 <= end) {
@@ -111,6 +113,8 @@ std::optional<MpegStreamMap> mapMpegStream(const InputFile& file, int64_t begin,
                         header = parseEncoderHeader(frame, *h);
                         headerFrameBegin = pos;
                         headerFrameEnd = pos + bytes;
+                    } else {
+                        ++laterHeaderFrames;
                     }
                     open = nullptr;
                 } else {
@@ -149,11 +153,14 @@ std::optional<MpegStreamMap> mapMpegStream(const InputFile& file, int64_t begin,
             muteReservoirAcrossGap(window, seg, segmentFreeBytes[i], map.patches);
     }
     // The encoder's delay and padding only hold for the stream it wrote: the same frames,
-    // right after its header.
-    if (header && header->frames == map.audioFrames && map.segments.size() == 1 &&
-        map.segments.front().begin == headerFrameEnd) {
+    // right after its header, with no second header of files joined to it.
+    if (header && header->framesAt >= 0 && laterHeaderFrames == 0 && map.segments.size() == 1 &&
+        map.segments.front().begin == headerFrameEnd && map.audioFrames <= int64_t(UINT32_MAX)) {
         map.gapless = true;
         map.segments.front().begin = headerFrameBegin;
+        if (header->frames != map.audioFrames)
+            map.patches.push_back(
+                {headerFrameBegin + header->framesAt, 4, uint32_t(map.audioFrames)});
     }
     return map;
 }

@@ -18,11 +18,13 @@ struct MpegSegment {
     int64_t mutedFrames = 0; // at its start, see MpegPatch
 };
 
-// Bytes of a frame that are served as zeros: the side information of a layer III frame whose
-// bit reservoir lay in bytes that were skipped, so that it decodes as silence, not noise.
+// Bytes served in place of the file's: zeros over the side information of a layer III frame
+// whose bit reservoir lay in bytes that were skipped, so that it decodes as silence, not
+// noise; or the true frame count over a wrong one in the encoder's header.
 struct MpegPatch {
     int64_t at = 0; // file offset
     int bytes = 0;
+    uint32_t value = 0; // big-endian over the bytes (zeros past four)
 };
 
 // What the frames of a stream really are, found by walking every frame header: the encoder's
@@ -33,9 +35,9 @@ struct MpegStreamMap {
     std::vector<MpegPatch> patches;
     int64_t audioFrames = 0; // encoder header frames not counted
     int64_t audioBytes = 0;
-    // The header frame at the stream's start when its frame count matches the audio: then it
-    // stays in front of the first segment, and its encoder delay and padding make the stream
-    // gapless.
+    // The header frame at the stream's start when one unbroken stream of one format follows
+    // it: then it stays in front of the first segment with its frame count set to the frames
+    // found, and its encoder delay and padding make the stream gapless.
     bool gapless = false;
     bool formatChanges = false;
 

@@ -163,6 +163,7 @@ EncoderHeader parseEncoderHeader(std::span<const uint8_t> data, const MpegHeader
         size_t at = xing + 8;
         if ((flags & 1) && at + 4 <= frame) {
             out.frames = be32(&data[at]);
+            out.framesAt = int(at);
             at += 4;
         }
         if ((flags & 2) && at + 4 <= frame)

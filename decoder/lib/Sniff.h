@@ -69,6 +69,7 @@ struct EncoderHeader {
     bool present = false;
     int64_t frames = -1; // audio frames, the header frame not counted
     int64_t bytes = -1;  // stream bytes, the header frame counted
+    int framesAt = -1;   // where the frame count is stored in the frame
 };
 
 // Looks into the first frame of data (a frame with header h starts at data[0]).

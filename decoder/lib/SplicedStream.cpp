@@ -26,8 +26,10 @@ void SplicedStream::applyPatches(unsigned char* out, int64_t fileBegin, size_t b
     for (; it != patches_.end() && it->at < fileEnd; ++it) {
         const int64_t from = std::max(it->at, fileBegin);
         const int64_t to = std::min(it->at + it->bytes, fileEnd);
-        if (from < to)
-            std::memset(out + (from - fileBegin), 0, size_t(to - from));
+        for (int64_t at = from; at < to; ++at) {
+            const int64_t i = at - it->at;
+            out[at - fileBegin] = i < 4 ? uint8_t(it->value >> (8 * (3 - i))) : 0;
+        }
     }
 }
 

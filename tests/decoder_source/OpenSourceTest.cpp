@@ -52,12 +52,13 @@ const FormatCase kFormats[] = {
     {"rate_5512.wav", 5512, 1, 2048, 88},
     {"rate_768000.wav", 768000, 1, 2048, 12288},
     // A header frame whose count does not match the frames that follow is no more than a hint:
-    // every frame plays, whole (78 frames of 1152), and the length says so.
-    {"xing_frames_0.mp3", 44100, 2, 78 * 1152, 128},
-    {"xing_frames_1.mp3", 44100, 2, 78 * 1152, 128},
-    {"xing_frames_20.mp3", 44100, 2, 78 * 1152, 128},
-    {"xing_frames_4294967295.mp3", 44100, 2, 78 * 1152, 128},
-    // Two files joined end to end play to the end of the second, as mpg123 plays them.
+    // every frame plays, and the encoder's delay and padding still make it the source's length.
+    {"xing_frames_0.mp3", 44100, 2, 88200, 128},
+    {"xing_frames_1.mp3", 44100, 2, 88200, 128},
+    {"xing_frames_20.mp3", 44100, 2, 88200, 128},
+    {"xing_frames_4294967295.mp3", 44100, 2, 88200, 128},
+    // Two files joined end to end play to the end of the second, as mpg123 plays them: every
+    // frame whole (78 frames of 1152 each), as one encoder's padding does not hold for both.
     {"joined.mp3", 44100, 2, 2 * 78 * 1152, 128},
 };
 
