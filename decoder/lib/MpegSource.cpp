@@ -98,7 +98,7 @@ bool MpegSource::measureLength(const MpegStreamMap& map) {
     double frames = 0;
     for (const MpegSegment& seg : map.segments) {
         const double perFrame = double(seg.format.samplesPerFrame) * meta_.rate / seg.format.rate;
-        if (&seg != &map.segments.front()) {
+        if (seg.afterLoss) {
             const auto at = int64_t(std::llround(frames));
             joins_.push_back({at, at + int64_t(std::llround(double(seg.mutedFrames) * perFrame))});
         }

@@ -37,17 +37,28 @@ class ForwardWindow {
 
 constexpr size_t kProbeBytes = (kMinMpegFrames + 1) * size_t(kMaxFrameBytes) + 4;
 
-// Whether a frame ending at data[at] is whole: something sound follows it (another frame, a
-// tag, the end). A frame that garbage follows was most likely cut into by that garbage.
-bool endsCleanly(std::span<const uint8_t> data, size_t at) {
-    if (at + 4 > data.size())
-        return true;
-    const auto rest = data.subspan(at);
-    auto startsWith = [&](std::string_view s) {
-        return rest.size() >= s.size() && std::memcmp(rest.data(), s.data(), s.size()) == 0;
+// Whether a frame ending at data[at] is whole: something sound follows it (a frame, a tag, the
+// end), at once or after fewer junk bytes than a frame. A frame that more garbage follows was
+// most likely cut into by that garbage.
+bool endsCleanly(std::span<const uint8_t> data, size_t at, const MpegHeader& h) {
+    auto soundAt = [&](size_t i) {
+        if (i + 4 > data.size())
+            return true;
+        const auto rest = data.subspan(i);
+        auto startsWith = [&](std::string_view s) {
+            return rest.size() >= s.size() && std::memcmp(rest.data(), s.data(), s.size()) == 0;
+        };
+        return bool(parseMpegHeader(rest.data())) || startsWith("TAG") || startsWith("ID3") ||
+               startsWith("APETAGEX") || startsWith("LYRICSBEGIN");
     };
-    return parseMpegHeader(rest.data()) || startsWith("TAG") || startsWith("ID3") ||
-           startsWith("APETAGEX") || startsWith("LYRICSBEGIN");
+    if (soundAt(at))
+        return true;
+    for (size_t i = at + 1; i < 2 * at && i + 4 <= data.size(); ++i) {
+        const auto next = data[i] == 0xff ? parseMpegHeader(&data[i]) : std::nullopt;
+        if (next && sameStream(h, *next))
+            return true;
+    }
+    return false;
 }
 
 // More would be a stream whose frames hold no main data at all: it plays as it is.
@@ -92,6 +103,8 @@ std::optional<MpegStreamMap> mapMpegStream(const InputFile& file, int64_t begin,
     int64_t headerFrameEnd = -1;
     std::vector<int> segmentFreeBytes;
     int64_t laterHeaderFrames = 0;
+    int64_t lastEnd = begin; // of the last frame taken
+    int64_t lastBytes = 0;
 
     int64_t pos = begin;
     while (pos + 4 <= end) {
@@ -104,7 +117,7 @@ std::optional<MpegStreamMap> mapMpegStream(const InputFile& file, int64_t begin,
             const auto h = parseMpegHeader(data.data());
             const int bytes = h ? frameBytesOf(*h, run->freeFormatBytes) : 0;
             if (h && sameStream(run->first, *h) && bytes > 0 && pos + bytes <= end &&
-                endsCleanly(data, size_t(bytes))) {
+                endsCleanly(data, size_t(bytes), *h)) {
                 const auto frame = data.first(std::min(data.size(), size_t(bytes)));
                 if (isEncoderHeaderFrame(frame, *h)) {
                     // The first one is kept aside as a hint; any later one (files joined
@@ -121,13 +134,16 @@ std::optional<MpegStreamMap> mapMpegStream(const InputFile& file, int64_t begin,
                     if (!open) {
                         if (map.segments.size() >= kMaxMpegSegments)
                             break;
-                        map.segments.push_back({pos, pos, 0, *h});
+                        const bool afterLoss = !map.segments.empty() && pos - lastEnd >= lastBytes;
+                        map.segments.push_back({pos, pos, 0, *h, 0, afterLoss});
                         segmentFreeBytes.push_back(run->freeFormatBytes);
                         open = &map.segments.back();
                     }
                     open->end = pos + bytes;
                     ++open->frames;
                 }
+                lastEnd = pos + bytes;
+                lastBytes = bytes;
                 pos += bytes;
                 continue;
             }
@@ -149,7 +165,7 @@ std::optional<MpegStreamMap> mapMpegStream(const InputFile& file, int64_t begin,
         map.audioBytes += seg.end - seg.begin;
         if (!sameStream(seg.format, first))
             map.formatChanges = true;
-        if (i > 0)
+        if (seg.afterLoss)
             muteReservoirAcrossGap(window, seg, segmentFreeBytes[i], map.patches);
     }
     // The encoder's delay and padding only hold for the stream it wrote: the same frames,

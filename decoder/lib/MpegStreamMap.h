@@ -16,6 +16,9 @@ struct MpegSegment {
     int64_t frames = 0;
     MpegHeader format;
     int64_t mutedFrames = 0; // at its start, see MpegPatch
+    // Bytes enough for a frame were skipped before it: sound may be missing there. (A few
+    // junk bytes between frames lose nothing.)
+    bool afterLoss = false;
 };
 
 // Bytes served in place of the file's: zeros over the side information of a layer III frame
@@ -46,7 +49,7 @@ struct MpegStreamMap {
 
 // Caps on what a map holds, whatever the file: pieces of audio between garbage, and bytes of
 // garbage (and, so, time) looked through before the stream is taken to have ended.
-inline constexpr size_t kMaxMpegSegments = 16384;
+inline constexpr size_t kMaxMpegSegments = 65536;
 
 // Walks the frames of [begin, end) of file; nullopt when no stream starts there within
 // `searchBytes` of begin.

@@ -261,6 +261,22 @@ TEST(OpenSource, DamageInsideAStreamIsSkipped) {
     }
 }
 
+// A few junk bytes between frames (some encoders and editors leave them) lose no frame: the
+// stream plays on without a fade or a muted frame.
+TEST(OpenSource, JunkBetweenFramesLosesNothing) {
+    auto src = openFixture("junk_between_frames.mp3"); // 3 bytes after every fifth frame
+    ASSERT_TRUE(src);
+    const std::vector<float> samples = readAll(*src);
+    EXPECT_EQ(int64_t(samples.size()) / 2, src->meta().frames);
+    EXPECT_EQ(src->meta().frames, 78 * 1152);
+    // Past the encoder's delay, every frame's worth of the tone is at full level.
+    for (size_t at = 2 * 1152 * 2; at + 1152 * 2 <= samples.size() - 1152 * 2; at += 1152 * 2)
+        ASSERT_GT(peakOf({samples.begin() + std::ptrdiff_t(at),
+                          samples.begin() + std::ptrdiff_t(at + 1152 * 2)}),
+                  0.4f)
+            << "quiet at frame " << at / 2;
+}
+
 // A second stream of another rate and channel count after the first goes on, converted to
 // the format the file opened with.
 TEST(OpenSource, ChangeOfFormatMidStreamPlaysOnConverted) {
