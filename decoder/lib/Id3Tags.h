@@ -21,9 +21,10 @@ struct TagText {
     }
 };
 
-// Bytes of an ID3v2 tag read at most: title and artist come first in any tag we know, and a
-// tag's size must not decide how much memory opening takes.
-inline constexpr int64_t kMaxId3v2ReadBytes = 4 * 1024 * 1024;
+// Bytes of an ID3v2 tag read at most (besides never more than the file holds): enough for
+// title and artist behind large cover pictures, while no tag decides alone how much memory
+// opening takes.
+inline constexpr int64_t kMaxId3v2ReadBytes = 16 * 1024 * 1024;
 
 // Title and artist of a whole ID3v2 tag (versions 2.2 to 2.4) in `tag`, header included. Reads
 // each frame header once: linear in the tag's size whatever its frames.
