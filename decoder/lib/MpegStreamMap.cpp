@@ -61,34 +61,40 @@ bool endsCleanly(std::span<const uint8_t> data, size_t at, const MpegHeader& h) 
     return false;
 }
 
-// More would be a stream whose frames hold no main data at all: it plays as it is.
-constexpr int64_t kMaxMutedFrames = 16;
+// Layer III frames at the start of a segment that follows lost bytes take their first bits
+// from earlier frames: those are not the ones they were encoded against, so such frames are
+// muted, until the bit reservoir holds only bytes from after the gap.
+class ReservoirGuard {
+  public:
+    void startSegment(const MpegSegment& seg) {
+        const bool layer3 = seg.format.layer == 3;
+        active_ = layer3 && seg.afterLoss;
+        deepest_ = seg.format.version == 10 ? 511 : 255;
+        available_ = 0;
+    }
 
-// Layer III frames at the start of a segment that follows skipped bytes take their first bits
-// from earlier frames: those are not the ones they were encoded against, so they are muted.
-void muteReservoirAcrossGap(ForwardWindow& window, MpegSegment& seg, int freeFormatBytes,
-                            std::vector<MpegPatch>& patches) {
-    const MpegHeader& h = seg.format;
-    if (h.layer != 3)
-        return;
-    const int deepest = h.version == 10 ? 511 : 255;
-    int64_t at = seg.begin;
-    int available = 0; // main-data bytes since the gap
-    while (available < deepest && at + 4 <= seg.end && seg.mutedFrames < kMaxMutedFrames) {
-        const auto head = window.at(at, size_t(kMaxFrameBytes));
-        const auto frame = parseMpegHeader(head.data());
-        if (!frame)
-            break;
-        const int bytes = frameBytesOf(*frame, freeFormatBytes);
-        const int sideStart = 4 + (frame->crc ? 2 : 0);
-        if (layer3MainDataBegin(head, *frame) > available) {
-            patches.push_back({at + sideStart, layer3SideInfoBytes(*frame)});
+    void addFrame(std::span<const uint8_t> frame, const MpegHeader& h, int64_t at, MpegSegment& seg,
+                  std::vector<MpegPatch>& patches) {
+        if (!active_)
+            return;
+        const int sideStart = 4 + (h.crc ? 2 : 0);
+        const int sideBytes = layer3SideInfoBytes(h);
+        if (layer3MainDataBegin(frame, h) > available_) {
+            patches.push_back({at + sideStart, sideBytes, 0});
             ++seg.mutedFrames;
         }
-        available += std::max(0, bytes - sideStart - layer3SideInfoBytes(*frame));
-        at += bytes;
+        available_ += std::max(0, int(frame.size()) - sideStart - sideBytes);
+        // More muted frames would be a stream whose frames hold no main data at all: it plays
+        // as it is.
+        active_ = available_ < deepest_ && seg.mutedFrames < kMaxMutedFrames;
     }
-}
+
+  private:
+    static constexpr int64_t kMaxMutedFrames = 16;
+    bool active_ = false;
+    int deepest_ = 0;
+    int available_ = 0; // main-data bytes since the gap
+};
 
 } // namespace
 
@@ -101,7 +107,7 @@ std::optional<MpegStreamMap> mapMpegStream(const InputFile& file, int64_t begin,
     std::optional<EncoderHeader> header;
     int64_t headerFrameBegin = -1;
     int64_t headerFrameEnd = -1;
-    std::vector<int> segmentFreeBytes;
+    ReservoirGuard reservoir;
     int64_t laterHeaderFrames = 0;
     int64_t lastEnd = begin; // of the last frame taken
     int64_t lastBytes = 0;
@@ -136,9 +142,10 @@ std::optional<MpegStreamMap> mapMpegStream(const InputFile& file, int64_t begin,
                             break;
                         const bool afterLoss = !map.segments.empty() && pos - lastEnd >= lastBytes;
                         map.segments.push_back({pos, pos, 0, *h, 0, afterLoss});
-                        segmentFreeBytes.push_back(run->freeFormatBytes);
                         open = &map.segments.back();
+                        reservoir.startSegment(*open);
                     }
+                    reservoir.addFrame(frame, *h, pos, *open, map.patches);
                     open->end = pos + bytes;
                     ++open->frames;
                 }
@@ -158,15 +165,9 @@ std::optional<MpegStreamMap> mapMpegStream(const InputFile& file, int64_t begin,
     if (map.segments.empty())
         return std::nullopt;
 
-    const MpegHeader& first = map.segments.front().format;
-    for (size_t i = 0; i < map.segments.size(); ++i) {
-        MpegSegment& seg = map.segments[i];
+    for (const MpegSegment& seg : map.segments) {
         map.audioFrames += seg.frames;
         map.audioBytes += seg.end - seg.begin;
-        if (!sameStream(seg.format, first))
-            map.formatChanges = true;
-        if (seg.afterLoss)
-            muteReservoirAcrossGap(window, seg, segmentFreeBytes[i], map.patches);
     }
     // The encoder's delay and padding only hold for the stream it wrote: the same frames,
     // right after its header, with no second header of files joined to it.

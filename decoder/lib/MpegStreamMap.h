@@ -42,7 +42,6 @@ struct MpegStreamMap {
     // it: then it stays in front of the first segment with its frame count set to the frames
     // found, and its encoder delay and padding make the stream gapless.
     bool gapless = false;
-    bool formatChanges = false;
 
     const MpegHeader& format() const { return segments.front().format; }
 };
