@@ -165,13 +165,15 @@ std::optional<MpegStreamMap> mapMpegStream(const InputFile& file, int64_t begin,
     if (map.segments.empty())
         return std::nullopt;
 
+    bool unbroken = true; // nothing lost, one format: junk between frames at most
     for (const MpegSegment& seg : map.segments) {
         map.audioFrames += seg.frames;
         map.audioBytes += seg.end - seg.begin;
+        unbroken = unbroken && !seg.afterLoss && sameStream(seg.format, map.format());
     }
     // The encoder's delay and padding only hold for the stream it wrote: the same frames,
-    // right after its header, with no second header of files joined to it.
-    if (header && header->framesAt >= 0 && laterHeaderFrames == 0 && map.segments.size() == 1 &&
+    // right after its header, none lost, with no second header of files joined to it.
+    if (header && header->framesAt >= 0 && laterHeaderFrames == 0 && unbroken &&
         map.segments.front().begin == headerFrameEnd && map.audioFrames <= int64_t(UINT32_MAX)) {
         map.gapless = true;
         map.segments.front().begin = headerFrameBegin;

@@ -268,7 +268,7 @@ TEST(OpenSource, JunkBetweenFramesLosesNothing) {
     ASSERT_TRUE(src);
     const std::vector<float> samples = readAll(*src);
     EXPECT_EQ(int64_t(samples.size()) / 2, src->meta().frames);
-    EXPECT_EQ(src->meta().frames, 78 * 1152);
+    EXPECT_EQ(src->meta().frames, 88200) << "gapless, as without the junk";
     // Past the encoder's delay, every frame's worth of the tone is at full level.
     for (size_t at = 2 * 1152 * 2; at + 1152 * 2 <= samples.size() - 1152 * 2; at += 1152 * 2)
         ASSERT_GT(peakOf({samples.begin() + std::ptrdiff_t(at),

@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(OpenSource, Seek,
                                          "mpeg25_8k.mp3", "riff_mpeg.wav", "freeformat.mp3",
                                          "xing_frames_1.mp3", "joined.mp3",
                                          "damaged_64k_inserted.mp3", "damaged_64k_over.mp3",
-                                         "data_size_zero.wav"),
+                                         "junk_between_frames.mp3", "data_size_zero.wav"),
                          [](const auto& info) {
                              std::string n = info.param;
                              for (char& ch : n)
