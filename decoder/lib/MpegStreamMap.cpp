@@ -35,7 +35,8 @@ class ForwardWindow {
     int64_t bufAt_ = 0;
 };
 
-constexpr size_t kProbeBytes = (kMinMpegFrames + 1) * size_t(kMaxFrameBytes) + 4;
+constexpr size_t kProbeBytes =
+    size_t(std::max(kMinMpegFrames, kMinFreeFormatFrames) + 1) * size_t(kMaxFrameBytes) + 4;
 
 // Whether a frame ending at data[at] is whole: something sound follows it (a frame, a tag, the
 // end), at once or after fewer junk bytes than a frame. A frame that more garbage follows was

@@ -97,20 +97,21 @@ std::optional<MpegRun> probeMpegRun(std::span<const uint8_t> data, bool endsStre
         return std::nullopt;
     MpegRun run{*first, 0};
     if (first->freeFormat) {
-        run.freeFormatBytes = measureFreeFormat(data, *first);
+        run.freeFormatBytes = first->layer == 1 ? 0 : measureFreeFormat(data, *first);
         if (run.freeFormatBytes <= 0)
             return std::nullopt;
     }
+    const int needed = first->freeFormat ? kMinFreeFormatFrames : kMinMpegFrames;
     size_t at = size_t(frameBytesOf(*first, run.freeFormatBytes));
     int frames = 1;
-    while (frames < kMinMpegFrames && at + 4 <= n) {
+    while (frames < needed && at + 4 <= n) {
         const auto next = parseMpegHeader(&data[at]);
         if (!next || !sameStream(*first, *next))
             break;
         at += size_t(frameBytesOf(*next, run.freeFormatBytes));
         ++frames;
     }
-    if (frames >= kMinMpegFrames)
+    if (frames >= needed)
         return run;
     const bool endsHere = at == n || (at + 128 == n && std::memcmp(&data[at], "TAG", 3) == 0);
     if (endsStream && frames >= 2 && endsHere)

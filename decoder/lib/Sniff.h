@@ -33,6 +33,10 @@ inline constexpr int kMaxFrameBytes = 4096;
 
 // How many valid, alike MPEG frames in a row make a stream (noise must not pass).
 inline constexpr int kMinMpegFrames = 3;
+// Free format takes more: its headers (0xFF 0xFx 0x0x) are common in binary files, and nothing
+// but their spacing tells a frame. Layer I is never free format in practice: 0xFF 0xFF is the
+// commonest false sync of all.
+inline constexpr int kMinFreeFormatFrames = 8;
 
 // A run of frames found in some bytes: its first header and, for free format, the frame size
 // without padding that the distance between its headers gives.
@@ -46,7 +50,8 @@ inline int frameBytesOf(const MpegHeader& h, int freeFormatBytes) {
     return h.freeFormat ? freeFormatBytes + (h.padding ? 1 : 0) : h.frameBytes;
 }
 
-// Whether a run of kMinMpegFrames alike frames starts at data[0]. When data ends where the
+// Whether a run of kMinMpegFrames (free format: kMinFreeFormatFrames) alike frames starts at
+// data[0]. When data ends where the
 // stream ends, a shorter run of at least two frames that ends it (or meets an ID3v1 tag)
 // counts too.
 std::optional<MpegRun> probeMpegRun(std::span<const uint8_t> data, bool endsStream);
