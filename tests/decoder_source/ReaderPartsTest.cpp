@@ -88,6 +88,27 @@ TEST(MpegStream, NeedsSeveralFramesInARow) {
     EXPECT_FALSE(findMpegStream(frames(1), true));
 }
 
+std::vector<uint8_t> freeFormatFrames(int count, uint8_t layerByte, size_t bytes) {
+    std::vector<uint8_t> out;
+    for (int i = 0; i < count; ++i) {
+        const size_t at = out.size();
+        out.resize(at + bytes, 0x55);
+        const uint8_t header[] = {0xff, layerByte, 0x00, 0x44};
+        std::copy(header, header + 4, out.begin() + ptrdiff_t(at));
+    }
+    return out;
+}
+
+// The bytes of free-format headers are common in binaries: only a longer run counts, and
+// never one of layer I.
+TEST(MpegStream, FreeFormatNeedsALongerRunAndNeverLayerOne) {
+    EXPECT_FALSE(findMpegStream(freeFormatFrames(kMinFreeFormatFrames - 1, 0xfb, 300), false));
+    const auto run = probeMpegRun(freeFormatFrames(kMinFreeFormatFrames, 0xfb, 300), false);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->freeFormatBytes, 300);
+    EXPECT_FALSE(findMpegStream(freeFormatFrames(40, 0xff, 300), true)) << "layer I";
+}
+
 TEST(Id3v2, TagSizeWithFooterAndBadSizes) {
     const uint8_t v3[] = {'I', 'D', '3', 3, 0, 0, 0, 0, 2, 1};
     EXPECT_EQ(id3v2TagSize(v3), 10 + 257);
