@@ -148,9 +148,12 @@ size_t MpegSource::read(float* out, size_t maxFrames) {
 void MpegSource::fadeAroundJoins(float* out, size_t frames) const {
     const int64_t from = pos_, to = pos_ + int64_t(frames);
     const auto channels = size_t(meta_.channels);
-    for (const Join& join : joins_) {
-        if (join.silentFrom - kJoinFadeFrames >= to || join.silentTo + kJoinFadeFrames <= from)
-            continue;
+    // Joins are in stream order: start at the first whose fade-in ends after `from`.
+    auto first = std::lower_bound(joins_.begin(), joins_.end(), from, [](const Join& j, int64_t t) {
+        return j.silentTo + kJoinFadeFrames <= t;
+    });
+    for (auto it = first; it != joins_.end() && it->silentFrom - kJoinFadeFrames < to; ++it) {
+        const Join& join = *it;
         for (int64_t t = std::max(from, join.silentFrom - kJoinFadeFrames);
              t < std::min(to, join.silentTo + kJoinFadeFrames); ++t) {
             const int64_t distance = t < join.silentFrom  ? join.silentFrom - t
