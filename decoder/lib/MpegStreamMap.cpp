@@ -80,7 +80,7 @@ class ReservoirGuard {
             return;
         const int sideStart = 4 + (h.crc ? 2 : 0);
         const int sideBytes = layer3SideInfoBytes(h);
-        if (layer3MainDataBegin(frame, h) > available_) {
+        if (layer3MainDataBegin(frame, h) > available_ && patches.size() < kMaxMpegPatches) {
             patches.push_back({at + sideStart, sideBytes, 0});
             ++seg.mutedFrames;
         }

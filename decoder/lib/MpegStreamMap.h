@@ -46,9 +46,10 @@ struct MpegStreamMap {
     const MpegHeader& format() const { return segments.front().format; }
 };
 
-// Caps on what a map holds, whatever the file: pieces of audio between garbage, and bytes of
-// garbage (and, so, time) looked through before the stream is taken to have ended.
+// Caps on what a map holds, whatever the file: pieces of audio between garbage (later frames
+// are not played) and muted frames (later ones play as they are).
 inline constexpr size_t kMaxMpegSegments = 65536;
+inline constexpr size_t kMaxMpegPatches = 65536;
 
 // Walks the frames of [begin, end) of file; nullopt when no stream starts there within
 // `searchBytes` of begin.
