@@ -1,30 +1,26 @@
 #pragma once
 
+#include "Id3Tags.h"
 #include "InputFile.h"
-#include "Sniff.h"
+#include "MpegStreamMap.h"
 #include "Source.h"
+#include "SplicedStream.h"
 
 #include <memory>
+#include <vector>
 
 struct mpg123_handle_struct;
 
 namespace vbmp3 {
 
-// Where a stream's frames start in its byte range and what its first frame says.
-struct MpegLayout {
-    int64_t start = 0; // after any ID3v2 tags
-    MpegHeader first;
-    EncoderHeader header;
-};
-
-// MPEG audio layers I, II and III through mpg123, read from a byte range of a file (the
-// whole file, or the data chunk of a RIFF file), as 32-bit float.
+// MPEG audio layers I, II and III through mpg123, as 32-bit float. mpg123 reads only the
+// audio frames that a stream map found, so garbage, tags and encoder headers that do not
+// match the stream never reach it.
 class MpegSource final : public Source {
   public:
-    // Title and artist from outside the stream (RIFF INFO) fill in where the stream's tags
-    // have none. nullptr when mpg123 cannot make a stream of it.
-    static std::unique_ptr<Source> open(ByteRange range, const MpegLayout& layout,
-                                        const std::string& title, const std::string& artist);
+    // nullptr when mpg123 cannot make a stream of the mapped frames.
+    static std::unique_ptr<Source> open(std::shared_ptr<InputFile> file, const MpegStreamMap& map,
+                                        const TagText& tags);
     ~MpegSource() override;
 
     const TrackMeta& meta() const override { return meta_; }
@@ -34,7 +30,24 @@ class MpegSource final : public Source {
   private:
     MpegSource() = default;
 
-    std::unique_ptr<ByteRange> range_; // mpg123 reads through it
+    bool createDecoder(const MpegHeader& first);
+    bool openStream(std::shared_ptr<InputFile> file, const MpegStreamMap& map);
+    bool fixOutputFormat();
+    bool measureLength(const MpegStreamMap& map);
+    void describe(const MpegStreamMap& map, const TagText& tags);
+    // The format it was opened with: mpg123 converts to it, but its buffer must never change.
+    bool sameOutputFormat();
+
+    // Where garbage was left out: sound fades out before it and back in after the frames
+    // muted there, as the decoder cannot tell what the skipped bytes would have sounded like.
+    struct Join {
+        int64_t silentFrom; // sample frames of the output
+        int64_t silentTo;
+    };
+    void fadeAroundJoins(float* out, size_t frames) const;
+
+    std::unique_ptr<SplicedStream> stream_; // mpg123 reads through it
+    std::vector<Join> joins_;
     mpg123_handle_struct* mh_ = nullptr;
     TrackMeta meta_;
     int64_t pos_ = 0;

@@ -1,5 +1,7 @@
+#include "Id3Tags.h"
 #include "InputFile.h"
 #include "MpegSource.h"
+#include "MpegStreamMap.h"
 #include "RiffReader.h"
 #include "Sniff.h"
 #include "Source.h"
@@ -12,44 +14,46 @@ namespace vbmp3 {
 namespace {
 
 // How far into a stream its first frames are looked for.
-constexpr size_t kSniffBytes = 128 * 1024;
+constexpr int64_t kSniffBytes = 128 * 1024;
 constexpr int kMaxLeadingTags = 4;
+// A stream is mostly audio: a file where frames fill less than this share of what follows
+// its tags is something else that happens to hold a few frame-like bytes.
+constexpr int64_t kMinAudioShareDivisor = 4;
 
-// Where the MPEG frames of range start (after any ID3v2 tags), if enough of them follow.
-std::optional<MpegLayout> findLayout(const ByteRange& range) {
-    const InputFile& file = *range.file;
-    int64_t at = 0;
+// The ID3v2 tags at the start of [begin, end): their title and artist, and where they end;
+// nullopt when a tag claims more than the file holds (a corrupt file, not a long tag).
+std::optional<int64_t> readLeadingTags(const InputFile& file, int64_t begin, int64_t end,
+                                       TagText& tags) {
+    int64_t at = begin;
     for (int i = 0; i < kMaxLeadingTags; ++i) {
         uint8_t head[10];
-        if (file.readAt(range.begin + at, head, sizeof head) != sizeof head)
+        if (file.readAt(at, head, sizeof head) != sizeof head)
             break;
-        const int64_t tag = id3v2TagSize(head);
-        if (tag == 0)
+        const int64_t tagBytes = id3v2TagSize(head);
+        if (tagBytes == 0)
             break;
-        // A tag claiming more than the file holds is a corrupt file, not a long tag.
-        if (at + tag > range.size())
+        if (tagBytes > end - at)
             return std::nullopt;
-        at += tag;
+        std::vector<uint8_t> tag(size_t(std::min(tagBytes, kMaxId3v2ReadBytes)));
+        tag.resize(file.readAt(at, tag.data(), tag.size()));
+        tags.fillFrom(parseId3v2(tag));
+        at += tagBytes;
     }
-    const int64_t left = range.size() - at;
-    std::vector<uint8_t> buf(size_t(std::min<int64_t>(left, int64_t(kSniffBytes))));
-    buf.resize(file.readAt(range.begin + at, buf.data(), buf.size()));
-    const auto found = findMpegStream(buf, int64_t(buf.size()) == left);
-    if (!found)
-        return std::nullopt;
-    MpegLayout layout;
-    layout.start = at + int64_t(*found);
-    layout.first = *parseMpegHeader(&buf[*found]);
-    layout.header = parseEncoderHeader(std::span(buf).subspan(*found), layout.first);
-    return layout;
+    return at;
 }
 
-std::unique_ptr<Source> openMpeg(ByteRange range, const std::string& title = {},
-                                 const std::string& artist = {}) {
-    const auto layout = findLayout(range);
-    if (!layout)
+std::unique_ptr<Source> openMpeg(std::shared_ptr<InputFile> file, int64_t begin, int64_t end,
+                                 const TagText& outside = {}) {
+    TagText tags;
+    const auto start = readLeadingTags(*file, begin, end, tags);
+    if (!start)
         return nullptr;
-    return MpegSource::open(std::move(range), *layout, title, artist);
+    const auto map = mapMpegStream(*file, *start, end, kSniffBytes);
+    if (!map || map->audioBytes * kMinAudioShareDivisor < end - *start)
+        return nullptr;
+    tags.fillFrom(readId3v1(*file, begin, end));
+    tags.fillFrom(outside);
+    return MpegSource::open(std::move(file), *map, tags);
 }
 
 std::unique_ptr<Source> openRiff(std::shared_ptr<InputFile> file, const RiffInfo& riff) {
@@ -59,22 +63,34 @@ std::unique_ptr<Source> openRiff(std::shared_ptr<InputFile> file, const RiffInfo
     const bool mpegInWave =
         wave && riff.hasFormat && (riff.formatTag == 0x50 || riff.formatTag == 0x55);
     if (riff.form == "RMP3" || mpegInWave)
-        return openMpeg(ByteRange{file, riff.dataBegin, riff.dataEnd}, riff.title, riff.artist);
+        return openMpeg(std::move(file), riff.dataBegin, riff.dataEnd, {riff.title, riff.artist});
     if (!wave)
         return nullptr;
     return WavSource::open(std::move(file), riff);
 }
 
-} // namespace
-
-std::unique_ptr<Source> openSource(const char* path) {
+std::unique_ptr<Source> openAnySource(const char* path) {
     auto file = InputFile::open(path);
     if (!file)
+        return nullptr;
+    uint8_t head[kFileSignatureBytes] = {};
+    file->readAt(0, head, sizeof head);
+    if (hasOtherFormatSignature(head))
         return nullptr;
     RiffInfo riff;
     if (readRiff(*file, riff))
         return openRiff(file, riff);
-    return openMpeg(ByteRange{file, 0, file->size()});
+    const int64_t size = file->size();
+    return openMpeg(std::move(file), 0, size);
+}
+
+} // namespace
+
+std::unique_ptr<Source> openSource(const char* path) {
+    auto source = openAnySource(path);
+    if (source && (source->meta().rate < kMinSampleRate || source->meta().rate > kMaxSampleRate))
+        return nullptr;
+    return source;
 }
 
 } // namespace vbmp3

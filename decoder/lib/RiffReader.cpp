@@ -50,8 +50,14 @@ bool readRiff(const InputFile& file, RiffInfo& info) {
         if (file.readAt(pos, chunk, sizeof chunk) != sizeof chunk)
             break;
         const int64_t begin = pos + 8;
-        const int64_t end = std::min<int64_t>(begin + le32(chunk + 4), fileEnd);
-        if (std::memcmp(chunk, "fmt ", 4) == 0 && end - begin >= 16) {
+        const uint32_t declared = le32(chunk + 4);
+        int64_t end = std::min<int64_t>(begin + declared, fileEnd);
+        const bool isData = std::memcmp(chunk, "data", 4) == 0;
+        // A recorder that was cut off leaves a data size of 0: its samples run to the end.
+        if (isData && declared == 0)
+            end = fileEnd;
+        // The first fmt and data chunks count, as other readers take them.
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && !info.hasFormat && end - begin >= 16) {
             uint8_t fmt[2];
             if (file.readAt(begin, fmt, 2) == 2) {
                 info.hasFormat = true;
@@ -59,7 +65,7 @@ bool readRiff(const InputFile& file, RiffInfo& info) {
                 info.formatBegin = begin;
                 info.formatEnd = end;
             }
-        } else if (std::memcmp(chunk, "data", 4) == 0 && info.dataBegin < 0) {
+        } else if (isData && info.dataBegin < 0) {
             info.dataBegin = begin;
             info.dataEnd = end;
         } else if (std::memcmp(chunk, "LIST", 4) == 0) {

@@ -8,7 +8,8 @@
 namespace vbmp3 {
 
 // What a RIFF file's chunks say. Sizes are clamped to the file: a data chunk that claims
-// more than the file holds ends at the end of the file.
+// more than the file holds, or claims 0 bytes, ends at the end of the file. The first fmt and
+// the first data chunk count.
 struct RiffInfo {
     std::string form;         // "WAVE", "RMP3", ...
     bool hasFormat = false;   // a fmt chunk of at least 16 bytes

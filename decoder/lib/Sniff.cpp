@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace vbmp3 {
 
@@ -22,11 +23,6 @@ uint32_t be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-bool alike(const MpegHeader& a, const MpegHeader& b) {
-    return a.version == b.version && a.layer == b.layer && a.rate == b.rate &&
-           a.channels == b.channels;
-}
-
 } // namespace
 
 std::optional<MpegHeader> parseMpegHeader(const uint8_t* p) {
@@ -36,11 +32,8 @@ std::optional<MpegHeader> parseMpegHeader(const uint8_t* p) {
     const int layerBits = (p[1] >> 1) & 3;
     const int bitrateIndex = p[2] >> 4;
     const int rateIndex = (p[2] >> 2) & 3;
-    const int padding = (p[2] >> 1) & 1;
     const int mode = p[3] >> 6;
-    const int emphasis = p[3] & 3;
-    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 ||
-        rateIndex == 3 || emphasis == 2)
+    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 15 || rateIndex == 3)
         return std::nullopt;
 
     MpegHeader h;
@@ -49,8 +42,12 @@ std::optional<MpegHeader> parseMpegHeader(const uint8_t* p) {
     const int shift = h.version == 10 ? 0 : h.version == 20 ? 1 : 2;
     h.rate = kRates[rateIndex] >> shift;
     h.channels = mode == 3 ? 1 : 2;
+    h.padding = (p[2] >> 1) & 1;
+    h.crc = !(p[1] & 1);
+    h.freeFormat = bitrateIndex == 0;
     h.bitrateKbps = kBitrates[h.version == 10 ? 0 : 1][h.layer - 1][bitrateIndex];
     const int bps = h.bitrateKbps * 1000;
+    const int padding = h.padding ? 1 : 0;
     if (h.layer == 1) {
         h.frameBytes = (12 * bps / h.rate + padding) * 4;
         h.samplesPerFrame = 384;
@@ -61,41 +58,105 @@ std::optional<MpegHeader> parseMpegHeader(const uint8_t* p) {
         h.frameBytes = 72 * bps / h.rate + padding;
         h.samplesPerFrame = 576;
     }
+    if (h.freeFormat)
+        h.frameBytes = 0;
     return h;
 }
 
-std::optional<size_t> findMpegStream(std::span<const uint8_t> data, bool wholeStream) {
-    const size_t n = data.size();
-    for (size_t start = 0; start + 4 <= n; ++start) {
-        const auto first = parseMpegHeader(&data[start]);
-        if (!first)
+bool sameStream(const MpegHeader& a, const MpegHeader& b) {
+    return a.version == b.version && a.layer == b.layer && a.rate == b.rate &&
+           a.channels == b.channels && a.freeFormat == b.freeFormat;
+}
+
+namespace {
+
+// The unpadded size of a free-format frame at data[0]: the distance to the next header of
+// the same stream, less this frame's padding; 0 when none is within reach.
+int measureFreeFormat(std::span<const uint8_t> data, const MpegHeader& h) {
+    const size_t limit = std::min(data.size(), size_t(kMaxFrameBytes) + 4);
+    const size_t smallest =
+        4 + (h.crc ? 2 : 0) + (h.layer == 3 ? size_t(layer3SideInfoBytes(h)) : 4);
+    for (size_t at = smallest; at + 4 <= limit; ++at) {
+        if (data[at] != 0xff)
             continue;
-        size_t at = start + size_t(first->frameBytes);
-        int frames = 1;
-        while (frames < kMinMpegFrames && at + 4 <= n) {
-            const auto next = parseMpegHeader(&data[at]);
-            if (!next || !alike(*first, *next))
-                break;
-            at += size_t(next->frameBytes);
-            ++frames;
-        }
-        if (frames >= kMinMpegFrames)
-            return start;
-        const bool endsStream = at == n || (at + 128 == n && std::memcmp(&data[at], "TAG", 3) == 0);
-        if (wholeStream && frames >= 2 && endsStream)
+        const auto next = parseMpegHeader(&data[at]);
+        if (next && sameStream(h, *next))
+            return int(at) - (h.padding ? 1 : 0);
+    }
+    return 0;
+}
+
+} // namespace
+
+std::optional<MpegRun> probeMpegRun(std::span<const uint8_t> data, bool endsStream) {
+    const size_t n = data.size();
+    if (n < 4)
+        return std::nullopt;
+    const auto first = parseMpegHeader(data.data());
+    if (!first)
+        return std::nullopt;
+    MpegRun run{*first, 0};
+    if (first->freeFormat) {
+        run.freeFormatBytes = first->layer == 1 ? 0 : measureFreeFormat(data, *first);
+        if (run.freeFormatBytes <= 0)
+            return std::nullopt;
+    }
+    const int needed = first->freeFormat ? kMinFreeFormatFrames : kMinMpegFrames;
+    size_t at = size_t(frameBytesOf(*first, run.freeFormatBytes));
+    int frames = 1;
+    while (frames < needed && at + 4 <= n) {
+        const auto next = parseMpegHeader(&data[at]);
+        if (!next || !sameStream(*first, *next))
+            break;
+        at += size_t(frameBytesOf(*next, run.freeFormatBytes));
+        ++frames;
+    }
+    if (frames >= needed)
+        return run;
+    const bool endsHere = at == n || (at + 128 == n && std::memcmp(&data[at], "TAG", 3) == 0);
+    if (endsStream && frames >= 2 && endsHere)
+        return run;
+    return std::nullopt;
+}
+
+std::optional<size_t> findMpegStream(std::span<const uint8_t> data, bool wholeStream) {
+    for (size_t start = 0; start + 4 <= data.size(); ++start) {
+        if (data[start] == 0xff && probeMpegRun(data.subspan(start), wholeStream))
             return start;
     }
     return std::nullopt;
 }
 
+int layer3SideInfoBytes(const MpegHeader& h) {
+    return h.version == 10 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17);
+}
+
+int layer3MainDataBegin(std::span<const uint8_t> frame, const MpegHeader& h) {
+    const size_t at = 4 + (h.crc ? 2 : 0);
+    if (h.layer != 3 || frame.size() < at + 2)
+        return 0;
+    return h.version == 10 ? (frame[at] << 1 | frame[at + 1] >> 7) : frame[at];
+}
+
+bool isEncoderHeaderFrame(std::span<const uint8_t> frame, const MpegHeader& h) {
+    if (h.layer != 3)
+        return false;
+    const size_t xing = 4 + size_t(layer3SideInfoBytes(h));
+    const size_t vbri = 4 + 32;
+    auto tagAt = [&](size_t at, const char* tag) {
+        return at + 4 <= frame.size() && std::memcmp(&frame[at], tag, 4) == 0;
+    };
+    return tagAt(xing, "Xing") || tagAt(xing, "Info") || tagAt(vbri, "VBRI");
+}
+
 EncoderHeader parseEncoderHeader(std::span<const uint8_t> data, const MpegHeader& h) {
     EncoderHeader out;
-    const size_t frame = std::min(data.size(), size_t(h.frameBytes));
+    const size_t frame =
+        std::min(data.size(), size_t(h.freeFormat ? kMaxFrameBytes : h.frameBytes));
     if (h.layer != 3)
         return out;
     // The Xing tag follows the side information, whose size depends on version and channels.
-    const size_t xing =
-        4 + (h.version == 10 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17));
+    const size_t xing = 4 + size_t(layer3SideInfoBytes(h));
     if (xing + 8 <= frame &&
         (std::memcmp(&data[xing], "Xing", 4) == 0 || std::memcmp(&data[xing], "Info", 4) == 0)) {
         out.present = true;
@@ -103,6 +164,7 @@ EncoderHeader parseEncoderHeader(std::span<const uint8_t> data, const MpegHeader
         size_t at = xing + 8;
         if ((flags & 1) && at + 4 <= frame) {
             out.frames = be32(&data[at]);
+            out.framesAt = int(at);
             at += 4;
         }
         if ((flags & 2) && at + 4 <= frame)
@@ -114,10 +176,58 @@ EncoderHeader parseEncoderHeader(std::span<const uint8_t> data, const MpegHeader
 int layer3SeekPreframes(const MpegHeader& h) {
     const bool mpeg1 = h.version == 10;
     const int smallestFrame = mpeg1 ? 144 * 32000 / h.rate : 72 * 8000 / h.rate;
-    const int sideInfo = mpeg1 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17);
+    const int sideInfo = layer3SideInfoBytes(h);
     const int mainData = std::max(1, smallestFrame - 4 - sideInfo);
     const int reservoir = mpeg1 ? 511 : 255;
     return (reservoir + mainData - 1) / mainData + 1;
+}
+
+bool hasOtherFormatSignature(std::span<const uint8_t> head) {
+    struct Signature {
+        size_t at;
+        std::string_view bytes;
+    };
+    using namespace std::string_view_literals;
+    static constexpr Signature kSignatures[] = {
+        {0, "\x7f"
+            "ELF"sv},              // executables, shared libraries, objects
+        {0, "!<arch>\n"sv},        // static libraries, Debian packages
+        {0, "MZ"sv},               // Windows executables
+        {0, "\xfe\xed\xfa"sv},     // Mach-O
+        {1, "\xfa\xed\xfe"sv},     // Mach-O, little-endian
+        {0, "\xca\xfe\xba\xbe"sv}, // Java classes, universal binaries
+        {0, "#!"sv},               // scripts
+        {0, "PK\x03\x04"sv},       // zip, jar, office documents
+        {0, "PK\x05\x06"sv},       // empty zip
+        {0, "\x1f\x8b"sv},         // gzip
+        {0, "BZh"sv},              // bzip2
+        {0, "\xfd"
+            "7zXZ\0"sv},                           // xz
+        {0, "\x28\xb5\x2f\xfd"sv},                 // zstd
+        {0, "7z\xbc\xaf\x27\x1c"sv},               // 7-Zip
+        {0, "Rar!"sv},                             // RAR
+        {257, "ustar"sv},                          // tar
+        {0, "\x89PNG"sv},                          // PNG
+        {0, "\xff\xd8\xff"sv},                     // JPEG
+        {0, "GIF8"sv},                             // GIF
+        {0, "II*\0"sv},                            // TIFF
+        {0, "MM\0*"sv},                            // TIFF, big-endian
+        {0, "%PDF"sv},                             // PDF
+        {0, "%!PS"sv},                             // PostScript
+        {0, "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"sv}, // old office documents
+        {0, "{\\rtf"sv},                           // RTF
+        {0, "SQLite format 3"sv},                  // SQLite
+        {0, "OggS"sv},                             // Ogg
+        {0, "fLaC"sv},                             // FLAC
+        {4, "ftyp"sv},                             // MP4, QuickTime
+        {0, "\x1a\x45\xdf\xa3"sv},                 // Matroska, WebM
+    };
+    for (const Signature& s : kSignatures) {
+        if (head.size() >= s.at + s.bytes.size() &&
+            std::memcmp(head.data() + s.at, s.bytes.data(), s.bytes.size()) == 0)
+            return true;
+    }
+    return false;
 }
 
 int64_t id3v2TagSize(std::span<const uint8_t> head) {

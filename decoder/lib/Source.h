@@ -29,7 +29,13 @@ class Source {
     virtual bool seek(int64_t frame) = 0;
 };
 
-// Recognises the file by content; nullptr when it is not a playable file.
+// Sample rates a file may have. Below 1 kHz nothing is audible and the output would wait on
+// huge periods; above 768 kHz no real file is recorded, and buffers grow with the rate.
+inline constexpr int32_t kMinSampleRate = 1000;
+inline constexpr int32_t kMaxSampleRate = 768000;
+
+// Recognises the file by content; nullptr when it is not a playable file (or its rate is
+// outside the bounds above).
 std::unique_ptr<Source> openSource(const char* path);
 
 } // namespace vbmp3

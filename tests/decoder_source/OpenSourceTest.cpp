@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -42,6 +43,23 @@ const FormatCase kFormats[] = {
     {"rmp3.rmp", 44100, 2, 88200, 128},
     {"wav_named.mp3", 44100, 2, 88200, 1411},
     {"mp3_named.wav", 44100, 2, 88200, 128},
+    // Lenient where other players are.
+    {"freeformat.mp3", 44100, 2, 88200, 200},
+    {"data_size_zero.wav", 8000, 1, 8000, 128}, // plays to the end of the file
+    {"two_fmt.wav", 8000, 1, 8000, 128},        // the first fmt chunk wins
+    // The lowest and highest rates played, and telephony's 5.5 kHz.
+    {"rate_1000.wav", 1000, 1, 2048, 16},
+    {"rate_5512.wav", 5512, 1, 2048, 88},
+    {"rate_768000.wav", 768000, 1, 2048, 12288},
+    // A header frame whose count does not match the frames that follow is no more than a hint:
+    // every frame plays, and the encoder's delay and padding still make it the source's length.
+    {"xing_frames_0.mp3", 44100, 2, 88200, 128},
+    {"xing_frames_1.mp3", 44100, 2, 88200, 128},
+    {"xing_frames_20.mp3", 44100, 2, 88200, 128},
+    {"xing_frames_4294967295.mp3", 44100, 2, 88200, 128},
+    // Two files joined end to end play to the end of the second, as mpg123 plays them: every
+    // frame whole (78 frames of 1152 each), as one encoder's padding does not hold for both.
+    {"joined.mp3", 44100, 2, 2 * 78 * 1152, 128},
 };
 
 void PrintTo(const FormatCase& c, std::ostream* os) {
@@ -104,6 +122,8 @@ const TagCase kTags[] = {
     {"rmp3.rmp", "Rmp Title", "Rmp Artist"},              // INFO around MPEG data
     {"cbr_plain.mp3", "", ""},
     {"sine_s16_stereo.wav", "", ""},
+    // 100000 user-defined text frames before the title: read in one pass.
+    {"many_frames_tag.mp3", "After Many Frames", "Tag Artist"},
 };
 
 TEST(OpenSource, TitleAndArtistPerTagKind) {
@@ -123,8 +143,14 @@ std::string tempPath(const char* what) {
 }
 
 TEST(OpenSource, RefusesWhatIsNotAPlayableFile) {
-    const char* bad[] = {"missing.mp3", "text.mp3",        "random.mp3",          "empty.mp3",
-                         "hugetag.mp3", "corrupt_fmt.wav", "truncated_header.wav"};
+    const char* bad[] = {
+        "missing.mp3", "text.mp3", "random.mp3", "empty.mp3", "hugetag.mp3", "corrupt_fmt.wav",
+        "truncated_header.wav",
+        // Rates no real file has: nothing to hear, or buffers that grow with the rate.
+        "rate_500.wav", "rate_999.wav", "rate_768001.wav", "rate_4000000000.wav",
+        // Other kinds of file, even with a whole MP3 stream inside.
+        "elf_then_mp3.bin", "pdf_then_mp3.pdf", "png_then_mp3.png", "archive_then_mp3.a",
+        "mp3_in.tar", "long_cbr.mp3.gz"};
     for (const char* name : bad) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(openFixture(name));
@@ -197,15 +223,93 @@ TEST(OpenSource, StreamCutShortPlaysWhatItHas) {
     EXPECT_EQ(int64_t(decoded), src->meta().frames);
 }
 
-TEST(OpenSource, DamageInsideAStreamEndsItThere) {
-    // With stitched streams refused, mpg123 takes what follows the damage for another stream.
-    auto src = openFixture("damaged.mp3");
+float peakOf(const std::vector<float>& samples) {
+    float peak = 0;
+    for (float s : samples)
+        peak = std::max(peak, std::abs(s));
+    return peak;
+}
+
+// Garbage inside a stream (a damaged download) is passed over: what follows it plays, the
+// length is what plays, and the join is no louder than the music.
+TEST(OpenSource, DamageInsideAStreamIsSkipped) {
+    struct Case {
+        const char* file;
+        int64_t atLeast; // frames of the undamaged file that must still play
+    };
+    auto clean = openFixture("long_cbr.mp3");
+    ASSERT_TRUE(clean);
+    const int64_t whole = clean->meta().frames;
+    const float music = peakOf(readAll(*clean));
+    const int64_t framesIn64k = 65536 / 417 * 1152;
+    const Case cases[] = {
+        {"damaged.mp3", 88200 - (3000 / 417 + 3) * 1152}, // 3000 bytes written over
+        {"damaged_64k_over.mp3", whole - framesIn64k - 3 * 1152},
+        {"damaged_64k_inserted.mp3", whole - 2 * 1152},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto src = openFixture(c.file);
+        ASSERT_TRUE(src);
+        const std::vector<float> samples = readAll(*src);
+        const auto decoded = int64_t(samples.size()) / 2;
+        EXPECT_EQ(decoded, src->meta().frames);
+        EXPECT_GE(decoded, c.atLeast);
+        if (std::string(c.file) != "damaged.mp3") { // a louder tone
+            EXPECT_LE(peakOf(samples), music * 1.02f) << "a click where the garbage was";
+        }
+    }
+}
+
+// A few junk bytes between frames (some encoders and editors leave them) lose no frame: the
+// stream plays on without a fade or a muted frame.
+TEST(OpenSource, JunkBetweenFramesLosesNothing) {
+    auto src = openFixture("junk_between_frames.mp3"); // 3 bytes after every fifth frame
     ASSERT_TRUE(src);
-    const size_t decoded = readAll(*src).size() / 2;
-    EXPECT_GT(decoded, 30000u);
-    EXPECT_LE(int64_t(decoded), src->meta().frames);
-    float block[64];
-    EXPECT_EQ(src->read(block, 32), 0u);
+    const std::vector<float> samples = readAll(*src);
+    EXPECT_EQ(int64_t(samples.size()) / 2, src->meta().frames);
+    EXPECT_EQ(src->meta().frames, 88200) << "gapless, as without the junk";
+    // Past the encoder's delay, every frame's worth of the tone is at full level.
+    for (size_t at = 2 * 1152 * 2; at + 1152 * 2 <= samples.size() - 1152 * 2; at += 1152 * 2)
+        ASSERT_GT(peakOf({samples.begin() + std::ptrdiff_t(at),
+                          samples.begin() + std::ptrdiff_t(at + 1152 * 2)}),
+                  0.4f)
+            << "quiet at frame " << at / 2;
+}
+
+// A second stream of another rate and channel count after the first goes on, converted to
+// the format the file opened with.
+TEST(OpenSource, ChangeOfFormatMidStreamPlaysOnConverted) {
+    auto src = openFixture("joined_rates.mp3"); // 2 s at 44100 Hz stereo, 1 s at 22050 Hz mono
+    ASSERT_TRUE(src);
+    EXPECT_EQ(src->meta().rate, 44100);
+    EXPECT_EQ(src->meta().channels, 2);
+    const std::vector<float> samples = readAll(*src);
+    const auto decoded = int64_t(samples.size()) / 2;
+    EXPECT_EQ(decoded, src->meta().frames);
+    EXPECT_GE(decoded, 88200 + 44100);
+    EXPECT_GT(peakOf({samples.end() - 44100, samples.end()}), 0.2f) << "silence after the change";
+}
+
+// The machine's own programs and libraries are not sound, however many frame-like bytes they
+// hold.
+TEST(OpenSource, RefusesThisMachinesExecutablesAndLibraries) {
+    std::vector<std::string> files{"/proc/self/exe"};
+    for (const char* dir : {"/usr/bin", "/usr/lib/x86_64-linux-gnu", "/usr/lib"}) {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir, ec))
+            if (entry.is_regular_file(ec) && entry.file_size(ec) > 4096)
+                found.push_back(entry.path().string());
+        std::sort(found.begin(), found.end());
+        for (size_t i = 0; i < found.size() && i < 400; i += 20)
+            files.push_back(found[i]);
+    }
+    ASSERT_GT(files.size(), 5u);
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        EXPECT_FALSE(openSource(f.c_str()));
+    }
 }
 
 TEST(OpenSource, FileThatVanishesWhilePlayingEnds) {

@@ -1,3 +1,4 @@
+#include "Id3Tags.h"
 #include "InputFile.h"
 #include "Sniff.h"
 #include "Text.h"
@@ -40,18 +41,25 @@ TEST(MpegHeader, SizesPerVersionAndLayer) {
     }
 }
 
-TEST(MpegHeader, RefusesReservedAndFreeFormat) {
+TEST(MpegHeader, RefusesReservedFieldsButNotFreeFormatOrEmphasis) {
     const uint8_t bad[][4] = {
         {0xff, 0x7b, 0x90, 0x44}, // no sync
         {0xff, 0xeb, 0x90, 0x44}, // reserved version
         {0xff, 0xf9, 0x90, 0x44}, // reserved layer
-        {0xff, 0xfb, 0x00, 0x44}, // free format
         {0xff, 0xfb, 0xf0, 0x44}, // bad bitrate
         {0xff, 0xfb, 0x9c, 0x44}, // reserved rate
-        {0xff, 0xfb, 0x90, 0x46}, // reserved emphasis
     };
     for (const auto& b : bad)
         EXPECT_FALSE(parseMpegHeader(b));
+
+    // Other decoders play both: the frame size of free format comes from the next header.
+    const uint8_t freeFormat[] = {0xff, 0xfb, 0x00, 0x44};
+    const auto h = parseMpegHeader(freeFormat);
+    ASSERT_TRUE(h);
+    EXPECT_TRUE(h->freeFormat);
+    EXPECT_EQ(h->frameBytes, 0);
+    const uint8_t reservedEmphasis[] = {0xff, 0xfb, 0x90, 0x46};
+    EXPECT_TRUE(parseMpegHeader(reservedEmphasis));
 }
 
 std::vector<uint8_t> frames(int count) {
@@ -80,6 +88,27 @@ TEST(MpegStream, NeedsSeveralFramesInARow) {
     EXPECT_FALSE(findMpegStream(frames(1), true));
 }
 
+std::vector<uint8_t> freeFormatFrames(int count, uint8_t layerByte, size_t bytes) {
+    std::vector<uint8_t> out;
+    for (int i = 0; i < count; ++i) {
+        const size_t at = out.size();
+        out.resize(at + bytes, 0x55);
+        const uint8_t header[] = {0xff, layerByte, 0x00, 0x44};
+        std::copy(header, header + 4, out.begin() + ptrdiff_t(at));
+    }
+    return out;
+}
+
+// The bytes of free-format headers are common in binaries: only a longer run counts, and
+// never one of layer I.
+TEST(MpegStream, FreeFormatNeedsALongerRunAndNeverLayerOne) {
+    EXPECT_FALSE(findMpegStream(freeFormatFrames(kMinFreeFormatFrames - 1, 0xfb, 300), false));
+    const auto run = probeMpegRun(freeFormatFrames(kMinFreeFormatFrames, 0xfb, 300), false);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->freeFormatBytes, 300);
+    EXPECT_FALSE(findMpegStream(freeFormatFrames(40, 0xff, 300), true)) << "layer I";
+}
+
 TEST(Id3v2, TagSizeWithFooterAndBadSizes) {
     const uint8_t v3[] = {'I', 'D', '3', 3, 0, 0, 0, 0, 2, 1};
     EXPECT_EQ(id3v2TagSize(v3), 10 + 257);
@@ -89,6 +118,74 @@ TEST(Id3v2, TagSizeWithFooterAndBadSizes) {
     EXPECT_EQ(id3v2TagSize(notSyncsafe), 0);
     const uint8_t huge[] = {'I', 'D', '3', 3, 0, 0, 0x7f, 0x7f, 0x7f, 0x7f};
     EXPECT_EQ(id3v2TagSize(huge), 10 + (int64_t(1) << 28) - 1);
+}
+
+std::vector<uint8_t> id3v2(int version, uint8_t flags, const std::vector<uint8_t>& frames) {
+    std::vector<uint8_t> tag{'I', 'D', '3', uint8_t(version), 0, flags};
+    const auto n = uint32_t(frames.size());
+    for (int shift : {21, 14, 7, 0})
+        tag.push_back(uint8_t((n >> shift) & 0x7f));
+    tag.insert(tag.end(), frames.begin(), frames.end());
+    return tag;
+}
+
+// A frame of version 3 or 4 (big-endian or syncsafe size) or 2 (three-letter id).
+std::vector<uint8_t> frame(int version, const std::string& id, const std::string& body,
+                           uint8_t formatFlags = 0) {
+    std::vector<uint8_t> out(id.begin(), id.end());
+    const auto n = uint32_t(body.size());
+    if (version == 2) {
+        for (int shift : {16, 8, 0})
+            out.push_back(uint8_t(n >> shift));
+    } else {
+        for (int shift : {24, 16, 8, 0})
+            out.push_back(uint8_t(version == 4 ? (n >> (shift / 8 * 7)) & 0x7f : n >> shift));
+        out.push_back(0);
+        out.push_back(formatFlags);
+    }
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+TEST(Id3v2, TitleAndArtistFromEachVersionAndLayout) {
+    // Unsynchronised: a 0x00 after each 0xFF.
+    auto unsync = frame(3, "TIT2", "\0A\xff\xe9"s);
+    unsync.insert(unsync.begin() + 13, 0);
+    auto overlong = frame(3, "TIT2", "\0Cut"s);
+    overlong[4] = 0x7f;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> tag;
+        const char* title;
+        const char* artist;
+    } cases[] = {
+        {"2.2 three-letter ids",
+         id3v2(2, 0, join({frame(2, "TT2", "\0Old"s), frame(2, "TP1", "\0Band"s)})), "Old", "Band"},
+        {"2.3 UTF-16 with BOM, surrogate pair",
+         id3v2(3, 0, frame(3, "TIT2", "\x01\xff\xfe\x3d\xd8\xb5\xdc"s)), "\xf0\x9f\x92\xb5", ""},
+        {"2.3 whole-tag unsynchronisation", id3v2(3, 0x80, unsync), "A\xc3\xbf\xc3\xa9", ""},
+        {"2.4 data length and frame unsynchronisation",
+         id3v2(4, 0, frame(4, "TPE1", "\0\0\0\x04\x03Z\xff\x00\x00"s, 0x03)), "", "Z\xc3\xbf"},
+        {"2.4 compressed frame passed over",
+         id3v2(4, 0, join({frame(4, "TIT2", "\x03zz"s, 0x08), frame(4, "TIT2", "\x03Plain"s)})),
+         "Plain", ""},
+        {"frame claiming more than the tag", id3v2(3, 0, overlong), "", ""},
+        {"padding ends the frames",
+         id3v2(3, 0, join({std::vector<uint8_t>(20, 0), frame(3, "TIT2", "\0Late"s)})), "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TagText t = parseId3v2(c.tag);
+        EXPECT_EQ(t.title, c.title);
+        EXPECT_EQ(t.artist, c.artist);
+    }
 }
 
 TEST(TagText, BecomesUtf8) {
