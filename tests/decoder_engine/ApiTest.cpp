@@ -279,3 +279,71 @@ TEST_F(Api, AFileCutAwayWhilePlayingEndsPlayback) {
     const std::vector<int16_t> heard = fromFirstSound(disk.samples(), 2);
     EXPECT_LT(heard.size(), reference(fixture("beat.wav")).size()) << "stopped short";
 }
+
+// The calls are serialized inside the library: two threads driving it at once, each through a
+// fixed walk over every call, leave it whole (without the lock this crashes, and the thread
+// sanitizer reports the races).
+TEST_F(Api, TwoThreadsCallingAtOnceKeepItWhole) {
+    useDummyAudio();
+    const std::string paths[] = {fixture("beat.wav"), fixture("sine.mp1"), fixture("mono_u8.wav")};
+    auto walk = [&](unsigned seed) {
+        unsigned state = seed;
+        auto next = [&state] {
+            state = state * 1103515245u + 12345u;
+            return (state >> 16) % 14;
+        };
+        for (int i = 0; i < 400; ++i) {
+            int32_t pos = -1, a[VBMP3_SPECTRUM_VALUES], b[VBMP3_SPECTRUM_VALUES];
+            switch (next()) {
+            case 0:
+                vbmp3_init();
+                break;
+            case 1:
+                if (i % 50 == 0)
+                    vbmp3_free();
+                break;
+            case 2:
+                openFile(paths[i % 3]);
+                break;
+            case 3:
+                vbmp3_close();
+                break;
+            case 4:
+            case 5:
+                vbmp3_play();
+                break;
+            case 6:
+                vbmp3_stop();
+                break;
+            case 7:
+                vbmp3_pause();
+                break;
+            case 8:
+                vbmp3_restart();
+                break;
+            case 9:
+                vbmp3_seek(static_cast<int32_t>(i % 3));
+                break;
+            case 10:
+                vbmp3_setVolume(i % 101, 100 - i % 101);
+                break;
+            case 11:
+                vbmp3_getSpectrum(a, b);
+                vbmp3_setFftWindow(i % 5);
+                break;
+            default: {
+                const int32_t s = vbmp3_getState(&pos);
+                EXPECT_TRUE(s >= 0 && s <= 2) << s;
+                EXPECT_GE(pos, 0);
+            }
+            }
+        }
+    };
+    std::thread other(walk, 7u);
+    walk(11u);
+    other.join();
+    ASSERT_NE(vbmp3_init(), 0);
+    ASSERT_NE(openFile(fixture("beat.wav")), 0);
+    EXPECT_NE(vbmp3_play(), 0) << "still plays afterwards";
+    EXPECT_EQ(state(), 1);
+}
