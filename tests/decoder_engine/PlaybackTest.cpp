@@ -235,3 +235,34 @@ TEST(Playback, DefaultsAndRejectedStreams) {
     EXPECT_EQ(info.Length, 3);
     EXPECT_FALSE(engine.play()) << "sound system not started";
 }
+
+// Paused long enough, the device is closed (the disk driver's file stops growing) and taken again
+// on resume (the driver starts a new file): the two files together hold every frame once.
+TEST(Playback, ThePausedDeviceIsReleasedAndResumeLosesNoFrame) {
+    using namespace std::chrono_literals;
+    DiskAudio disk(fast);
+    Engine engine;
+    ASSERT_TRUE(engine.init());
+    engine.setDeviceTimes(200ms, 5s);
+    const int64_t frames = 2 * rate;
+    ASSERT_TRUE(engine.open(indexSource(rate, frames), nullptr));
+    ASSERT_TRUE(engine.play());
+    int32_t pos = 0;
+    ASSERT_TRUE(waitFor([&] { return engine.state(&pos) == Engine::Playing && pos >= 1; }));
+    ASSERT_TRUE(engine.pause());
+    std::vector<int16_t> before;
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<int16_t> now = disk.samples();
+        std::this_thread::sleep_for(150ms);
+        before = disk.samples();
+        return before.size() == now.size();
+    })) << "the device kept running";
+    ASSERT_TRUE(engine.restart());
+    ASSERT_TRUE(waitFor([&] { return ended(engine); }));
+    engine.free();
+
+    std::vector<int16_t> heard = before;
+    const std::vector<int16_t> after = disk.samples();
+    heard.insert(heard.end(), after.begin(), after.end());
+    EXPECT_EQ(heardRuns(heard), (std::vector<Span>{{0, frames - 1}}));
+}
