@@ -66,12 +66,12 @@ TEST_F(Api, AnyOrderOfCallsIsSafe) {
     int32_t pos = 77;
     EXPECT_EQ(vbmp3_getState(&pos), 0);
     EXPECT_EQ(pos, 0);
-    int32_t a[256], b[256];
-    std::fill_n(a, 256, 5);
-    std::fill_n(b, 256, 5);
+    int32_t a[VBMP3_SPECTRUM_VALUES], b[VBMP3_SPECTRUM_VALUES];
+    std::fill_n(a, VBMP3_SPECTRUM_VALUES, 5);
+    std::fill_n(b, VBMP3_SPECTRUM_VALUES, 5);
     vbmp3_getSpectrum(a, b);
-    EXPECT_EQ(*std::max_element(a, a + 256), 0);
-    EXPECT_EQ(*std::max_element(b, b + 256), 0);
+    EXPECT_EQ(*std::max_element(a, a + VBMP3_SPECTRUM_VALUES), 0);
+    EXPECT_EQ(*std::max_element(b, b + VBMP3_SPECTRUM_VALUES), 0);
     vbmp3_setFftWindow(99);
     EXPECT_EQ(vbmp3_getVersion(), 100);
 
@@ -227,10 +227,10 @@ TEST_F(Api, WhatIsHeardIsTheFileSampleForSample) {
 TEST_F(Api, SpectrumOfASineOnABin) {
     useDummyAudio();
     ASSERT_NE(vbmp3_init(), 0);
-    vbmp3_setFftWindow(3);
+    vbmp3_setFftWindow(VBMP3_WINDOW_BLACKMAN);
     ASSERT_NE(openFile(fixture("bin32_s16_stereo.wav")), 0);
     ASSERT_NE(vbmp3_play(), 0);
-    int32_t a[256], b[256];
+    int32_t a[VBMP3_SPECTRUM_VALUES], b[VBMP3_SPECTRUM_VALUES];
     // Amplitude 0.5 is -6 dB: 94.
     ASSERT_TRUE(waitFor([&] {
         vbmp3_getSpectrum(a, b);

@@ -193,9 +193,9 @@ TEST(Playback, SpectrumOfWhatIsHeard) {
     useDummyAudio();
     Engine engine;
     ASSERT_TRUE(engine.init());
-    int32_t a[256], b[256];
+    int32_t a[VBMP3_SPECTRUM_VALUES], b[VBMP3_SPECTRUM_VALUES];
     engine.spectrum(a, b);
-    EXPECT_EQ(*std::max_element(a, a + 256), 0) << "nothing playing";
+    EXPECT_EQ(*std::max_element(a, a + VBMP3_SPECTRUM_VALUES), 0) << "nothing playing";
 
     // 8192 Hz, bin 32 is 512 Hz; a mono track at full scale.
     ASSERT_TRUE(engine.open(toneSource(8192, 1, 8192 * 5, 512, 1.0), nullptr));
@@ -205,16 +205,16 @@ TEST(Playback, SpectrumOfWhatIsHeard) {
         return a[32] >= 99; // once the start-up silence has left the window
     }));
     EXPECT_LE(a[32], 100);
-    EXPECT_TRUE(std::equal(a, a + 256, b)) << "mono fills both";
+    EXPECT_TRUE(std::equal(a, a + VBMP3_SPECTRUM_VALUES, b)) << "mono fills both";
     EXPECT_LT(a[64], 50);
 
     ASSERT_TRUE(engine.pause());
     engine.spectrum(a, b);
-    EXPECT_EQ(*std::max_element(b, b + 256), 0) << "paused";
+    EXPECT_EQ(*std::max_element(b, b + VBMP3_SPECTRUM_VALUES), 0) << "paused";
     ASSERT_TRUE(engine.restart());
     ASSERT_TRUE(engine.stop());
     engine.spectrum(a, b);
-    EXPECT_EQ(*std::max_element(a, a + 256), 0) << "stopped";
+    EXPECT_EQ(*std::max_element(a, a + VBMP3_SPECTRUM_VALUES), 0) << "stopped";
 }
 
 TEST(Playback, DefaultsAndRejectedStreams) {
