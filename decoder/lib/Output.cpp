@@ -316,6 +316,9 @@ void Output::deviceLoop() {
             break;
 
         const bool first = opening_ == Opening::Pending;
+        // The search for a lost device starts over when a paused stream resumes.
+        if (paused && !first)
+            recovering = false;
         if (wanted_ && device_ == 0 && (first || !paused) && (first || now >= nextTry)) {
             lock.unlock();
             bool opened = openDevice();

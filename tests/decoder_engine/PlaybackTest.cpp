@@ -253,7 +253,7 @@ TEST(Playback, ThePausedDeviceIsReleasedAndResumeLosesNoFrame) {
     std::vector<int16_t> before;
     ASSERT_TRUE(waitFor([&] {
         const std::vector<int16_t> now = disk.samples();
-        std::this_thread::sleep_for(150ms);
+        std::this_thread::sleep_for(300ms);
         before = disk.samples();
         return before.size() == now.size();
     })) << "the device kept running";
