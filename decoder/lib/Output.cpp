@@ -374,6 +374,8 @@ void Output::deviceLoop() {
     if (audioStarted_)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audioStarted_ = false;
+    // SDL frees what it keeps per thread only for threads it made itself.
+    SDL_TLSCleanup();
 }
 
 } // namespace vbmp3
