@@ -269,9 +269,6 @@ bool Output::openDevice() {
         active_ = wanted_;
     }
     liveDevice_.store(device, std::memory_order_release);
-    // Unpaused at once with the buffer already full: silence played first would be heard
-    // before the track, one device buffer late.
-    SDL_PauseAudioDevice(device, 0);
     return true;
 }
 
@@ -332,9 +329,16 @@ void Output::deviceLoop() {
             lock.lock();
             if (opened) {
                 recovering = false;
+                // The caller hears back first, so it has marked the track playing before a
+                // short one can end.
                 if (first)
                     opening_ = Opening::Opened;
                 requestWake_.notify_all();
+                lock.unlock();
+                // Unpaused at once with the buffer already full: silence played first would be
+                // heard before the track, one device buffer late.
+                SDL_PauseAudioDevice(device_, 0);
+                lock.lock();
                 continue;
             }
             if (first) {

@@ -244,7 +244,9 @@ TEST_F(Api, SpectrumOfASineOnABin) {
 TEST_F(Api, TracksEndByThemselves) {
     for (const char* name : {"mono_u8.wav", "data_overclaim.wav", "truncated.mp3", "sine.mp1"}) {
         SCOPED_TRACE(name);
-        DiskAudio disk(1);
+        // Paced so that the shortest track, 16 device buffers, lasts longer than a busy machine
+        // may keep the test from asking about it.
+        DiskAudio disk(10);
         ASSERT_NE(vbmp3_init(), 0);
         ASSERT_NE(openFile(fixture(name)), 0);
         ASSERT_NE(vbmp3_play(), 0);
