@@ -154,6 +154,11 @@ int main(int argc, char** argv) {
         for (int i = 0; i < (rate < 100 ? 1 : rounds); ++i)
             failed += round(path, f) ? 0 : 1;
         vbmp3_free();
+        if (f.stop.empty()) {
+            std::printf("%u Hz WAV: not played (refused)\n", rate);
+            std::remove(path.c_str());
+            continue;
+        }
         std::printf("%u Hz WAV%s:\n", rate, failed ? " (some rounds could not play)" : "");
         printRow("stop", f.stop);
         printRow("pause", f.pause);
