@@ -1,4 +1,28 @@
-/* libvbmp3: MPEG audio and WAV playback behind a plain C interface. */
+/* libvbmp3: MPEG audio and WAV playback behind a plain C interface.
+
+   Threads: the calls are serialized. Any thread may call any function; one call runs at a time
+   and the others wait for it. No function waits for the sound device to close except
+   vbmp3_free, which releases SDL completely and so waits for the last close (a few device
+   buffers, about 60 ms at 44.1 kHz); vbmp3_play waits for the device to open.
+
+   Failures: no exception or abort leaves the library; a call that fails inside returns its
+   failure value (0; vbmp3_getState: stopped at position 0).
+
+   Sound output: the stream is named "zemplay" with the music role (unless the environment
+   already names it through SDL's hints or PULSE_PROP). While paused for more than 3 s and
+   while stopped the device is released; resuming takes it again where playback was. When the
+   device goes away, the default device is opened again within about a second and playback
+   goes on where it was (vbmp3_getState keeps reporting playing meanwhile); if none comes back
+   within 5 s, playback stops and stderr says why. When vbmp3_play fails for want of a device,
+   stderr names the SDL driver that failed.
+
+   Bounds (nothing the library allocates or waits for follows a header value unchecked):
+   - the output takes 1 000 to 768 000 Hz, 1 or 2 channels; vbmp3_open refuses a
+     track outside;
+   - its device buffer is at most 8192 frames, its decoded-audio buffer at most 2^20 samples
+     (4 MiB), half a second at the highest rate;
+   - [file-reading bounds: to be filled in from the reader's list]
+*/
 #ifndef VBMP3_H
 #define VBMP3_H
 

@@ -11,7 +11,7 @@ run_packages=(
 # Testing: the test framework, fixture tools, and what the desktop tests start.
 test_packages=(
   libgtest-dev libgmock-dev googletest
-  twolame
+  twolame pulseaudio pulseaudio-utils
   xvfb xauth xdotool python3
   desktop-file-utils appstream shared-mime-info weston
 )

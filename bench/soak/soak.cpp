@@ -199,7 +199,7 @@ struct Soak {
         }
         case 10:
         case 11: {
-            std::array<int32_t, 256> a, b;
+            std::array<int32_t, VBMP3_SPECTRUM_VALUES> a, b;
             a.fill(-1);
             b.fill(-1);
             const int32_t before = state();
@@ -207,7 +207,7 @@ struct Soak {
             vbmp3_getSpectrum(a.data(), b.data());
             const int32_t after = state();
             bool inRange = true, zero = true;
-            for (size_t i = 0; i < 256; ++i) {
+            for (size_t i = 0; i < a.size(); ++i) {
                 inRange = inRange && a[i] >= 0 && a[i] <= 130 && b[i] >= 0 && b[i] <= 130;
                 zero = zero && a[i] == 0 && b[i] == 0;
             }

@@ -1,11 +1,38 @@
 #include "Engine.h"
 #include "vbmp3.h"
 
+#include <mutex>
+
 namespace {
 
 vbmp3::Engine& engine() {
     static vbmp3::Engine instance;
     return instance;
+}
+
+// One caller at a time: the calls are serialized, whichever threads make them.
+std::mutex& callLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// Runs one call under the lock; nothing thrown inside the library reaches the caller, who
+// gets `failure` instead.
+template <typename Result, typename Call> Result guarded(Result failure, Call call) noexcept {
+    try {
+        const std::lock_guard lock(callLock());
+        return call(engine());
+    } catch (...) {
+        return failure;
+    }
+}
+
+template <typename Call> void guarded(Call call) noexcept {
+    try {
+        const std::lock_guard lock(callLock());
+        call(engine());
+    } catch (...) {
+    }
 }
 
 int16_t flag(bool ok) {
@@ -17,59 +44,63 @@ int16_t flag(bool ok) {
 extern "C" {
 
 int16_t vbmp3_init(void) {
-    return flag(engine().init());
+    return guarded(int16_t{0}, [](vbmp3::Engine& e) { return flag(e.init()); });
 }
 
 void vbmp3_free(void) {
-    engine().free();
+    guarded([](vbmp3::Engine& e) { e.free(); });
 }
 
 int16_t vbmp3_open(char* path, TrackInfo8* info) {
-    return flag(engine().open(path, info));
+    return guarded(int16_t{0}, [&](vbmp3::Engine& e) { return flag(e.open(path, info)); });
 }
 
 void vbmp3_close(void) {
-    engine().close();
+    guarded([](vbmp3::Engine& e) { e.close(); });
 }
 
 int16_t vbmp3_play(void) {
-    return flag(engine().play());
+    return guarded(int16_t{0}, [](vbmp3::Engine& e) { return flag(e.play()); });
 }
 
 int16_t vbmp3_stop(void) {
-    return flag(engine().stop());
+    return guarded(int16_t{0}, [](vbmp3::Engine& e) { return flag(e.stop()); });
 }
 
 int16_t vbmp3_pause(void) {
-    return flag(engine().pause());
+    return guarded(int16_t{0}, [](vbmp3::Engine& e) { return flag(e.pause()); });
 }
 
 int16_t vbmp3_restart(void) {
-    return flag(engine().restart());
+    return guarded(int16_t{0}, [](vbmp3::Engine& e) { return flag(e.restart()); });
 }
 
 int32_t vbmp3_getState(int32_t* pos) {
-    return engine().state(pos);
+    // A failed call reads as stopped at 0.
+    if (pos)
+        *pos = 0;
+    return guarded(int32_t{0},
+                   [&](vbmp3::Engine& e) { return static_cast<int32_t>(e.state(pos)); });
 }
 
 void vbmp3_seek(int32_t pos) {
-    engine().seek(pos);
+    guarded([&](vbmp3::Engine& e) { e.seek(pos); });
 }
 
 void vbmp3_setVolume(int32_t left, int32_t right) {
-    engine().setVolume(left, right);
+    guarded([&](vbmp3::Engine& e) { e.setVolume(left, right); });
 }
 
 void vbmp3_getVolume(int32_t* left, int32_t* right) {
-    engine().volume(left, right);
+    guarded([&](vbmp3::Engine& e) { e.volume(left, right); });
 }
 
 void vbmp3_getSpectrum(int32_t* specA, int32_t* specB) {
-    engine().spectrum(specA, specB);
+    guarded([&](vbmp3::Engine& e) { e.spectrum(specA, specB); });
 }
 
 void vbmp3_setFftWindow(int32_t kind) {
-    engine().setFftWindow(kind);
+    guarded([&](vbmp3::Engine& e) { e.setFftWindow(kind); });
 }
 
 int32_t vbmp3_getVersion(void) {

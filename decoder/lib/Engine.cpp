@@ -5,11 +5,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 namespace vbmp3 {
 
 namespace {
 constexpr size_t chunkFrames = 1024;
+
+static_assert(Output::recentFrames == Spectrum::Size,
+              "the spectrum transforms exactly the output's kept frames");
+static_assert(Spectrum::Bins == VBMP3_SPECTRUM_VALUES);
+
+void setHintUnlessSet(const char* name, const char* value) {
+    if (!SDL_GetHint(name))
+        SDL_SetHint(name, value);
+}
 } // namespace
 
 Engine::Engine() {
@@ -22,29 +32,31 @@ Engine::~Engine() {
 
 bool Engine::init() {
     initialized_ = true;
+    if (audioStarted_)
+        return true;
     // Ctrl+C must still end the host program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "zemplay");
-    startAudio();
+    // The sound server's mixer lists the stream as zemplay's music, unless the user said
+    // otherwise. PulseAudio takes the role from the client's properties.
+    setHintUnlessSet(SDL_HINT_AUDIO_DEVICE_APP_NAME, "zemplay");
+    setHintUnlessSet(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "zemplay");
+    setHintUnlessSet(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "Music");
+    setenv("PULSE_PROP", "media.role=music", 0);
+    output_.startup();
+    audioStarted_ = true;
     // A machine without sound output can still open files; play reports the missing output.
     return true;
 }
 
-bool Engine::startAudio() {
-    if (!audioReady_)
-        audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    return audioReady_;
-}
-
 void Engine::free() {
     close();
-    if (audioReady_) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (audioStarted_) {
+        output_.shutdown();
         // Nobody else uses SDL: release all of it, hints too, before the library may be unloaded.
         if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
             SDL_Quit();
     }
-    audioReady_ = false;
+    audioStarted_ = false;
     initialized_ = false;
 }
 
@@ -60,7 +72,8 @@ bool Engine::open(std::unique_ptr<Source> source, TrackInfo8* info) {
     if (!source)
         return false;
     const TrackMeta& meta = source->meta();
-    if (meta.rate <= 0 || meta.channels <= 0 || meta.channels > 8 || meta.frames < 0)
+    if (meta.rate < Output::minRate || meta.rate > Output::maxRate || meta.channels < 1 ||
+        meta.channels > 2 || meta.frames < 0)
         return false;
     source_ = std::move(source);
     meta_ = source_->meta();
@@ -78,7 +91,7 @@ void Engine::close() {
 }
 
 bool Engine::play() {
-    if (!source_ || !initialized_ || !startAudio())
+    if (!source_ || !initialized_)
         return false;
     halt();
     if (!output_.prepare(meta_.rate, meta_.channels))
@@ -164,16 +177,15 @@ void Engine::volume(int32_t* left, int32_t* right) const {
 
 void Engine::spectrum(int32_t* specA, int32_t* specB) {
     finishIfEnded();
-    if (state_ != Playing) {
+    const int32_t channels = state_ == Playing ? output_.copyRecent(recent_) : 0;
+    if (channels == 0) {
         if (specA)
-            std::fill(specA, specA + Spectrum::Bins, 0);
+            std::fill(specA, specA + VBMP3_SPECTRUM_VALUES, 0);
         if (specB)
-            std::fill(specB, specB + Spectrum::Bins, 0);
+            std::fill(specB, specB + VBMP3_SPECTRUM_VALUES, 0);
         return;
     }
-    recent_.resize(static_cast<size_t>(Output::recentFrames) * output_.channels());
-    output_.copyRecent(recent_.data());
-    spectrum_.compute(recent_.data(), output_.channels(), specA, specB);
+    spectrum_.compute(recent_.data(), channels, specA, specB);
 }
 
 // Back to stopped with the track still open.
@@ -184,8 +196,9 @@ void Engine::halt() {
     state_ = Stopped;
 }
 
+// The end of the track, or a lost device that did not come back.
 void Engine::finishIfEnded() {
-    if (state_ != Stopped && output_.finished())
+    if (state_ != Stopped && (output_.finished() || output_.failed()))
         halt();
 }
 

@@ -5,6 +5,7 @@
 #include "Spectrum.h"
 #include "vbmp3.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,8 @@
 namespace vbmp3 {
 
 // Everything behind the C functions: one open track, one decoding thread feeding the output,
-// the play clock, volume and spectrum. Called from one thread.
+// the play clock, volume and spectrum. Called from one thread at a time; the C interface
+// serializes its callers.
 class Engine {
   public:
     enum State : int32_t { Stopped = 0, Playing = 1, Paused = 2 };
@@ -41,9 +43,14 @@ class Engine {
     void volume(int32_t* left, int32_t* right) const;
     void spectrum(int32_t* specA, int32_t* specB);
     void setFftWindow(int32_t kind) { spectrum_.setWindow(kind); }
+    // How long a paused track keeps the sound device, and how long a lost one is looked for.
+    void setDeviceTimes(std::chrono::milliseconds releaseDelay,
+                        std::chrono::milliseconds recoveryLimit) {
+        output_.setReleaseDelay(releaseDelay);
+        output_.setRecoveryLimit(recoveryLimit);
+    }
 
   private:
-    bool startAudio();
     void halt();
     void finishIfEnded();
     void prefill();
@@ -53,7 +60,7 @@ class Engine {
     void decodeLoop();
 
     bool initialized_ = false;
-    bool audioReady_ = false;
+    bool audioStarted_ = false;
     std::unique_ptr<Source> source_;
     TrackMeta meta_;
     int32_t length_ = 0;

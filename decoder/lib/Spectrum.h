@@ -6,24 +6,31 @@
 
 #include <kiss_fftr.h>
 
+#include "vbmp3.h"
+
 namespace vbmp3 {
 
 // Level of one bin: full scale (A = 1) reads 100, -100 dBFS and below 0.
 int32_t spectrumValue(float amplitude);
 
-// The spectrum of the 512 most recent frames, per channel, through a real FFT.
+// The spectrum of the most recent `Size` frames, per channel, through a real FFT.
 class Spectrum {
   public:
-    static constexpr int Size = 512;
-    static constexpr int Bins = 256;
-    enum Window { Rectangular = 0, Hann = 1, Hamming = 2, Blackman = 3 };
+    static constexpr int Bins = VBMP3_SPECTRUM_VALUES;
+    static constexpr int Size = 2 * Bins;
+    enum Window {
+        Rectangular = VBMP3_WINDOW_RECTANGULAR,
+        Hann = VBMP3_WINDOW_HANN,
+        Hamming = VBMP3_WINDOW_HAMMING,
+        Blackman = VBMP3_WINDOW_BLACKMAN
+    };
 
     Spectrum();
     ~Spectrum();
     Spectrum(const Spectrum&) = delete;
     Spectrum& operator=(const Spectrum&) = delete;
 
-    // Kinds outside 0..3 are ignored.
+    // Other kinds are ignored.
     void setWindow(int32_t kind);
     int32_t window() const { return kind_; }
 

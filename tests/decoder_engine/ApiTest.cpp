@@ -66,12 +66,12 @@ TEST_F(Api, AnyOrderOfCallsIsSafe) {
     int32_t pos = 77;
     EXPECT_EQ(vbmp3_getState(&pos), 0);
     EXPECT_EQ(pos, 0);
-    int32_t a[256], b[256];
-    std::fill_n(a, 256, 5);
-    std::fill_n(b, 256, 5);
+    int32_t a[VBMP3_SPECTRUM_VALUES], b[VBMP3_SPECTRUM_VALUES];
+    std::fill_n(a, VBMP3_SPECTRUM_VALUES, 5);
+    std::fill_n(b, VBMP3_SPECTRUM_VALUES, 5);
     vbmp3_getSpectrum(a, b);
-    EXPECT_EQ(*std::max_element(a, a + 256), 0);
-    EXPECT_EQ(*std::max_element(b, b + 256), 0);
+    EXPECT_EQ(*std::max_element(a, a + VBMP3_SPECTRUM_VALUES), 0);
+    EXPECT_EQ(*std::max_element(b, b + VBMP3_SPECTRUM_VALUES), 0);
     vbmp3_setFftWindow(99);
     EXPECT_EQ(vbmp3_getVersion(), 100);
 
@@ -227,10 +227,10 @@ TEST_F(Api, WhatIsHeardIsTheFileSampleForSample) {
 TEST_F(Api, SpectrumOfASineOnABin) {
     useDummyAudio();
     ASSERT_NE(vbmp3_init(), 0);
-    vbmp3_setFftWindow(3);
+    vbmp3_setFftWindow(VBMP3_WINDOW_BLACKMAN);
     ASSERT_NE(openFile(fixture("bin32_s16_stereo.wav")), 0);
     ASSERT_NE(vbmp3_play(), 0);
-    int32_t a[256], b[256];
+    int32_t a[VBMP3_SPECTRUM_VALUES], b[VBMP3_SPECTRUM_VALUES];
     // Amplitude 0.5 is -6 dB: 94.
     ASSERT_TRUE(waitFor([&] {
         vbmp3_getSpectrum(a, b);
@@ -244,7 +244,9 @@ TEST_F(Api, SpectrumOfASineOnABin) {
 TEST_F(Api, TracksEndByThemselves) {
     for (const char* name : {"mono_u8.wav", "data_overclaim.wav", "truncated.mp3", "sine.mp1"}) {
         SCOPED_TRACE(name);
-        DiskAudio disk(1);
+        // Paced so that the shortest track, 16 device buffers, lasts longer than a busy machine
+        // may keep the test from asking about it.
+        DiskAudio disk(10);
         ASSERT_NE(vbmp3_init(), 0);
         ASSERT_NE(openFile(fixture(name)), 0);
         ASSERT_NE(vbmp3_play(), 0);
@@ -278,4 +280,72 @@ TEST_F(Api, AFileCutAwayWhilePlayingEndsPlayback) {
     vbmp3_free();
     const std::vector<int16_t> heard = fromFirstSound(disk.samples(), 2);
     EXPECT_LT(heard.size(), reference(fixture("beat.wav")).size()) << "stopped short";
+}
+
+// The calls are serialized inside the library: two threads driving it at once, each through a
+// fixed walk over every call, leave it whole (without the lock this crashes, and the thread
+// sanitizer reports the races).
+TEST_F(Api, TwoThreadsCallingAtOnceKeepItWhole) {
+    useDummyAudio();
+    const std::string paths[] = {fixture("beat.wav"), fixture("sine.mp1"), fixture("mono_u8.wav")};
+    auto walk = [&](unsigned seed) {
+        unsigned state = seed;
+        auto next = [&state] {
+            state = state * 1103515245u + 12345u;
+            return (state >> 16) % 14;
+        };
+        for (int i = 0; i < 400; ++i) {
+            int32_t pos = -1, a[VBMP3_SPECTRUM_VALUES], b[VBMP3_SPECTRUM_VALUES];
+            switch (next()) {
+            case 0:
+                vbmp3_init();
+                break;
+            case 1:
+                if (i % 50 == 0)
+                    vbmp3_free();
+                break;
+            case 2:
+                openFile(paths[i % 3]);
+                break;
+            case 3:
+                vbmp3_close();
+                break;
+            case 4:
+            case 5:
+                vbmp3_play();
+                break;
+            case 6:
+                vbmp3_stop();
+                break;
+            case 7:
+                vbmp3_pause();
+                break;
+            case 8:
+                vbmp3_restart();
+                break;
+            case 9:
+                vbmp3_seek(static_cast<int32_t>(i % 3));
+                break;
+            case 10:
+                vbmp3_setVolume(i % 101, 100 - i % 101);
+                break;
+            case 11:
+                vbmp3_getSpectrum(a, b);
+                vbmp3_setFftWindow(i % 5);
+                break;
+            default: {
+                const int32_t s = vbmp3_getState(&pos);
+                EXPECT_TRUE(s >= 0 && s <= 2) << s;
+                EXPECT_GE(pos, 0);
+            }
+            }
+        }
+    };
+    std::thread other(walk, 7u);
+    walk(11u);
+    other.join();
+    ASSERT_NE(vbmp3_init(), 0);
+    ASSERT_NE(openFile(fixture("beat.wav")), 0);
+    EXPECT_NE(vbmp3_play(), 0) << "still plays afterwards";
+    EXPECT_EQ(state(), 1);
 }

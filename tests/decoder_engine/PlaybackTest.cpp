@@ -193,9 +193,9 @@ TEST(Playback, SpectrumOfWhatIsHeard) {
     useDummyAudio();
     Engine engine;
     ASSERT_TRUE(engine.init());
-    int32_t a[256], b[256];
+    int32_t a[VBMP3_SPECTRUM_VALUES], b[VBMP3_SPECTRUM_VALUES];
     engine.spectrum(a, b);
-    EXPECT_EQ(*std::max_element(a, a + 256), 0) << "nothing playing";
+    EXPECT_EQ(*std::max_element(a, a + VBMP3_SPECTRUM_VALUES), 0) << "nothing playing";
 
     // 8192 Hz, bin 32 is 512 Hz; a mono track at full scale.
     ASSERT_TRUE(engine.open(toneSource(8192, 1, 8192 * 5, 512, 1.0), nullptr));
@@ -205,16 +205,16 @@ TEST(Playback, SpectrumOfWhatIsHeard) {
         return a[32] >= 99; // once the start-up silence has left the window
     }));
     EXPECT_LE(a[32], 100);
-    EXPECT_TRUE(std::equal(a, a + 256, b)) << "mono fills both";
+    EXPECT_TRUE(std::equal(a, a + VBMP3_SPECTRUM_VALUES, b)) << "mono fills both";
     EXPECT_LT(a[64], 50);
 
     ASSERT_TRUE(engine.pause());
     engine.spectrum(a, b);
-    EXPECT_EQ(*std::max_element(b, b + 256), 0) << "paused";
+    EXPECT_EQ(*std::max_element(b, b + VBMP3_SPECTRUM_VALUES), 0) << "paused";
     ASSERT_TRUE(engine.restart());
     ASSERT_TRUE(engine.stop());
     engine.spectrum(a, b);
-    EXPECT_EQ(*std::max_element(a, a + 256), 0) << "stopped";
+    EXPECT_EQ(*std::max_element(a, a + VBMP3_SPECTRUM_VALUES), 0) << "stopped";
 }
 
 TEST(Playback, DefaultsAndRejectedStreams) {
@@ -234,4 +234,35 @@ TEST(Playback, DefaultsAndRejectedStreams) {
     EXPECT_STREQ(info.Title, "generated");
     EXPECT_EQ(info.Length, 3);
     EXPECT_FALSE(engine.play()) << "sound system not started";
+}
+
+// Paused long enough, the device is closed (the disk driver's file stops growing) and taken again
+// on resume (the driver starts a new file): the two files together hold every frame once.
+TEST(Playback, ThePausedDeviceIsReleasedAndResumeLosesNoFrame) {
+    using namespace std::chrono_literals;
+    DiskAudio disk(fast);
+    Engine engine;
+    ASSERT_TRUE(engine.init());
+    engine.setDeviceTimes(200ms, 5s);
+    const int64_t frames = 2 * rate;
+    ASSERT_TRUE(engine.open(indexSource(rate, frames), nullptr));
+    ASSERT_TRUE(engine.play());
+    int32_t pos = 0;
+    ASSERT_TRUE(waitFor([&] { return engine.state(&pos) == Engine::Playing && pos >= 1; }));
+    ASSERT_TRUE(engine.pause());
+    std::vector<int16_t> before;
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<int16_t> now = disk.samples();
+        std::this_thread::sleep_for(300ms);
+        before = disk.samples();
+        return before.size() == now.size();
+    })) << "the device kept running";
+    ASSERT_TRUE(engine.restart());
+    ASSERT_TRUE(waitFor([&] { return ended(engine); }));
+    engine.free();
+
+    std::vector<int16_t> heard = before;
+    const std::vector<int16_t> after = disk.samples();
+    heard.insert(heard.end(), after.begin(), after.end());
+    EXPECT_EQ(heardRuns(heard), (std::vector<Span>{{0, frames - 1}}));
 }
