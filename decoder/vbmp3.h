@@ -21,7 +21,15 @@
      track outside;
    - its device buffer is at most 8192 frames, its decoded-audio buffer at most 2^20 samples
      (4 MiB), half a second at the highest rate;
-   - [file-reading bounds: to be filled in from the reader's list]
+   - files: at most 4 leading ID3v2 tags, each read up to 16 MiB (a tag claiming more than the
+     file holds refuses the file); the MPEG stream starts within 128 KiB after the tags, its
+     frames fill at least a quarter of the bytes after them, and it needs 3 frames in a row to
+     start (8 for free format); a frame is at most 4096 bytes; at most 65536 runs of audio
+     between damaged stretches (later ones are not played) and 65536 muted frames, at most 16
+     after each gap;
+   - RIFF: at most 4096 chunks, LIST/INFO read up to 64 KiB, a fmt chunk up to 256 bytes;
+   - reading: one 256 KiB buffer for the walk through the file at open, and 64 KiB of
+     read-ahead while playing.
 */
 #ifndef VBMP3_H
 #define VBMP3_H
@@ -41,23 +49,23 @@ extern "C" {
 
 /* Filled by vbmp3_open: texts UTF-8, NUL-terminated within their 128 bytes. */
 typedef struct TrackInfo8 {
-    char Title[128];
-    char Text2[128]; /* artist */
-    int32_t Value1;  /* sample rate, Hz */
-    int32_t Value2;  /* channels */
-    int32_t Value3;  /* average bitrate, kbit/s */
-    int32_t Length;  /* whole seconds */
+    char title[128];
+    char artist[128];
+    int32_t sampleRate; /* Hz */
+    int32_t channels;
+    int32_t bitrate; /* average, kbit/s */
+    int32_t length;  /* whole seconds */
 } TrackInfo8;
 
 #ifdef __cplusplus
 static_assert(sizeof(TrackInfo8) == 272, "TrackInfo8 is 272 bytes");
-static_assert(offsetof(TrackInfo8, Text2) == 128 && offsetof(TrackInfo8, Value1) == 256 &&
-                  offsetof(TrackInfo8, Value2) == 260 && offsetof(TrackInfo8, Value3) == 264 &&
-                  offsetof(TrackInfo8, Length) == 268,
+static_assert(offsetof(TrackInfo8, artist) == 128 && offsetof(TrackInfo8, sampleRate) == 256 &&
+                  offsetof(TrackInfo8, channels) == 260 && offsetof(TrackInfo8, bitrate) == 264 &&
+                  offsetof(TrackInfo8, length) == 268,
               "TrackInfo8 field offsets");
 #else
 _Static_assert(sizeof(TrackInfo8) == 272, "TrackInfo8 is 272 bytes");
-_Static_assert(offsetof(TrackInfo8, Length) == 268, "TrackInfo8 field offsets");
+_Static_assert(offsetof(TrackInfo8, length) == 268, "TrackInfo8 field offsets");
 #endif
 
 /* vbmp3_getSpectrum fills two arrays of this many values each, left and right (a mono stream

@@ -26,13 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const TrackDetails first = TrackDetails::fromRecord(record);
     check(first.title.size() == 128 && first.artist.size() == 128);
-    check(first.length == record.Length && first.sampleRate == record.Value1 &&
-          first.channels == record.Value2 && first.bitrate == record.Value3);
+    check(first.length == record.length && first.sampleRate == record.sampleRate &&
+          first.channels == record.channels && first.bitrate == record.bitrate);
 
     // Whatever came in, what goes back to the decoder is whole UTF-8, and a second trip
     // changes nothing.
     const TrackInfo8 out = first.toRecord();
-    check(validUtf8(out.Title) && validUtf8(out.Text2));
+    check(validUtf8(out.title) && validUtf8(out.artist));
     const TrackInfo8 again = TrackDetails::fromRecord(out).toRecord();
     check(std::memcmp(&out, &again, sizeof out) == 0);
     return 0;

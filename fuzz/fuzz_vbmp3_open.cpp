@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     check(std::strcmp(pathCopy, path) == 0);
-    check(terminated(info.Title) && terminated(info.Text2));
-    check(info.Value1 > 0 && (info.Value2 == 1 || info.Value2 == 2) && info.Value3 >= 0);
-    check(info.Length >= 0);
+    check(terminated(info.title) && terminated(info.artist));
+    check(info.sampleRate > 0 && (info.channels == 1 || info.channels == 2) && info.bitrate >= 0);
+    check(info.length >= 0);
     int32_t pos = -1;
     check(vbmp3_getState(&pos) == 0 && pos == 0);
     vbmp3_close();

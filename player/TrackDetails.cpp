@@ -32,22 +32,22 @@ QString getText(const char (&field)[TextBytes]) {
 
 TrackInfo8 TrackDetails::toRecord() const {
     TrackInfo8 record{};
-    putText(record.Title, title);
-    putText(record.Text2, artist);
-    record.Value1 = sampleRate;
-    record.Value2 = channels;
-    record.Value3 = bitrate;
-    record.Length = length;
+    putText(record.title, title);
+    putText(record.artist, artist);
+    record.sampleRate = sampleRate;
+    record.channels = channels;
+    record.bitrate = bitrate;
+    record.length = length;
     return record;
 }
 
 TrackDetails TrackDetails::fromRecord(const TrackInfo8& record) {
     TrackDetails details;
-    details.title = getText(record.Title);
-    details.artist = getText(record.Text2);
-    details.sampleRate = record.Value1;
-    details.channels = record.Value2;
-    details.bitrate = record.Value3;
-    details.length = record.Length;
+    details.title = getText(record.title);
+    details.artist = getText(record.artist);
+    details.sampleRate = record.sampleRate;
+    details.channels = record.channels;
+    details.bitrate = record.bitrate;
+    details.length = record.length;
     return details;
 }

@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
     }
     std::sort(opens.begin(), opens.end());
     std::printf("open: median %.1f ms, best %.1f ms over %zu runs (Length %d s, %d kbit/s)\n",
-                opens[opens.size() / 2] * 1e3, opens.front() * 1e3, opens.size(), info.Length,
-                info.Value3);
+                opens[opens.size() / 2] * 1e3, opens.front() * 1e3, opens.size(), info.length,
+                info.bitrate);
 
     const double playSeconds = 10;
     vbmp3_open(name.data(), &info);

@@ -103,11 +103,11 @@ struct Soak {
                    "failed open changed the record: " + path);
         }
         open = ok != 0;
-        length = open ? info.Length : 0;
+        length = open ? info.length : 0;
         if (open) {
-            expect(std::memchr(info.Title, 0, 128) && std::memchr(info.Text2, 0, 128),
+            expect(std::memchr(info.title, 0, 128) && std::memchr(info.artist, 0, 128),
                    "record texts not terminated: " + path);
-            expect(info.Length >= 0 && info.Value1 > 0 && (info.Value2 == 1 || info.Value2 == 2),
+            expect(info.length >= 0 && info.sampleRate > 0 && (info.channels == 1 || info.channels == 2),
                    "record values: " + path);
         }
         expect(state() == 0, "state not 0 after open: " + path);

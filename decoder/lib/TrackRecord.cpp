@@ -25,12 +25,12 @@ int32_t lengthSeconds(const TrackMeta& meta) {
 }
 
 void fillTrackInfo(const TrackMeta& meta, TrackInfo8& info) {
-    copyText(meta.title, info.Title);
-    copyText(meta.artist, info.Text2);
-    info.Value1 = meta.rate;
-    info.Value2 = meta.channels;
-    info.Value3 = meta.bitrateKbps;
-    info.Length = lengthSeconds(meta);
+    copyText(meta.title, info.title);
+    copyText(meta.artist, info.artist);
+    info.sampleRate = meta.rate;
+    info.channels = meta.channels;
+    info.bitrate = meta.bitrateKbps;
+    info.length = lengthSeconds(meta);
 }
 
 } // namespace vbmp3

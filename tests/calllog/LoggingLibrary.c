@@ -137,7 +137,7 @@ int16_t vbmp3_open(char* path, TrackInfo8* info) {
     showPath(path, asked, sizeof asked);
     int16_t result = real.open(path, info);
     if (result != 0 && info)
-        logLine("open %s -> %d length=%d", asked, result, (int)info->Length);
+        logLine("open %s -> %d length=%d", asked, result, (int)info->length);
     else
         logLine("open %s -> %d", asked, result);
     return result;

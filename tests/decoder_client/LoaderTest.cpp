@@ -37,7 +37,7 @@ TEST(Loader, EveryOperationReachesItsOwnFunction) {
         {"open /music/a.mp3",
          [&] {
              EXPECT_EQ(decoder.open(path, &info), 11);
-             EXPECT_EQ(info.Length, 55);
+             EXPECT_EQ(info.length, 55);
          }},
         {"play", [&] { EXPECT_EQ(decoder.play(), 21); }},
         {"stop", [&] { EXPECT_EQ(decoder.stop(), 22); }},
@@ -88,7 +88,7 @@ TEST(Loader, MissingLibraryOrFunctionLeavesEveryCallHarmless) {
         char path[] = "/music/a.mp3";
         TrackInfo8 info{};
         EXPECT_EQ(decoder.open(path, &info), 0);
-        EXPECT_EQ(info.Length, 0);
+        EXPECT_EQ(info.length, 0);
         EXPECT_EQ(decoder.play(), 0);
         EXPECT_EQ(decoder.stop(), 0);
         EXPECT_EQ(decoder.pause(), 0);

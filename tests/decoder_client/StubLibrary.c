@@ -18,7 +18,7 @@ VBMP3_API void vbmp3_free(void) {
 }
 VBMP3_API int16_t vbmp3_open(char* path, TrackInfo8* info) {
     snprintf(lastCall, sizeof lastCall, "open %s", path);
-    info->Length = 55;
+    info->length = 55;
     return 11;
 }
 VBMP3_API void vbmp3_close(void) {

@@ -166,12 +166,12 @@ TEST_F(Api, RecordIsFilled) {
     const std::string before = path;
     ASSERT_NE(vbmp3_open(path, &info), 0);
     EXPECT_EQ(std::string(path), before) << "the path is only read";
-    EXPECT_STREQ(info.Title, "Grüße ♪");
-    EXPECT_STREQ(info.Text2, "Künstler");
-    EXPECT_EQ(info.Value1, 44100);
-    EXPECT_EQ(info.Value2, 2);
-    EXPECT_EQ(info.Value3, 128);
-    EXPECT_EQ(info.Length, 2);
+    EXPECT_STREQ(info.title, "Grüße ♪");
+    EXPECT_STREQ(info.artist, "Künstler");
+    EXPECT_EQ(info.sampleRate, 44100);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.bitrate, 128);
+    EXPECT_EQ(info.length, 2);
 }
 
 TEST_F(Api, VolumeIsClampedAndOutlivesTracks) {

@@ -128,12 +128,12 @@ TEST(TrackRecord, FieldsAndLengthRoundDown) {
     meta.frames = 44100 * 3 + 44099;
     TrackInfo8 info{};
     fillTrackInfo(meta, info);
-    EXPECT_STREQ(info.Title, "T");
-    EXPECT_STREQ(info.Text2, "A");
-    EXPECT_EQ(info.Value1, 44100);
-    EXPECT_EQ(info.Value2, 2);
-    EXPECT_EQ(info.Value3, 192);
-    EXPECT_EQ(info.Length, 3);
+    EXPECT_STREQ(info.title, "T");
+    EXPECT_STREQ(info.artist, "A");
+    EXPECT_EQ(info.sampleRate, 44100);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.bitrate, 192);
+    EXPECT_EQ(info.length, 3);
     meta.rate = 0;
     EXPECT_EQ(lengthSeconds(meta), 0);
 }

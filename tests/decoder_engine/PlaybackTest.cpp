@@ -231,8 +231,8 @@ TEST(Playback, DefaultsAndRejectedStreams) {
     EXPECT_FALSE(engine.open(indexSource(0, 100), &info)) << "no rate";
     EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0);
     EXPECT_TRUE(engine.open(indexSource(rate, 3 * rate + 5), &info));
-    EXPECT_STREQ(info.Title, "generated");
-    EXPECT_EQ(info.Length, 3);
+    EXPECT_STREQ(info.title, "generated");
+    EXPECT_EQ(info.length, 3);
     EXPECT_FALSE(engine.play()) << "sound system not started";
 }
 

@@ -14,8 +14,8 @@ TEST(TrackDetails, RecordRoundTripKeepsTextsAt128CharactersAndValues) {
     info.bitrate = -1;
     info.length = 2147483647;
     const TrackInfo8 record = info.toRecord();
-    EXPECT_STREQ(record.Title, "Ärger");
-    EXPECT_EQ(record.Title[127], '\0');
+    EXPECT_STREQ(record.title, "Ärger");
+    EXPECT_EQ(record.title[127], '\0');
 
     const TrackDetails back = TrackDetails::fromRecord(record);
     EXPECT_EQ(back.title, info.title);
@@ -30,7 +30,7 @@ TEST(TrackDetails, OverlongTextIsCutAtACharacterBoundary) {
     TrackDetails info;
     info.title = QString(128, QChar(0x6771)); // three UTF-8 bytes each: 384 bytes
     const TrackInfo8 record = info.toRecord();
-    EXPECT_EQ(std::strlen(record.Title), 126u); // 42 whole characters, then padding
+    EXPECT_EQ(std::strlen(record.title), 126u); // 42 whole characters, then padding
     const TrackDetails back = TrackDetails::fromRecord(record);
     EXPECT_EQ(back.title.left(42), QString(42, QChar(0x6771)));
     EXPECT_EQ(back.title.mid(42), QString(128 - 42, QChar(0)));
@@ -38,8 +38,8 @@ TEST(TrackDetails, OverlongTextIsCutAtACharacterBoundary) {
 
 TEST(TrackDetails, InvalidAndUnterminatedBytesReadSafely) {
     TrackInfo8 record{};
-    std::memset(record.Title, '\xff', sizeof record.Title);
-    std::memset(record.Text2, 'a', sizeof record.Text2);
+    std::memset(record.title, '\xff', sizeof record.title);
+    std::memset(record.artist, 'a', sizeof record.artist);
     const TrackDetails info = TrackDetails::fromRecord(record);
     EXPECT_EQ(info.title.size(), 128);
     EXPECT_EQ(info.title.count(QChar(0xFFFD)), 128);

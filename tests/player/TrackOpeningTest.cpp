@@ -91,9 +91,9 @@ TEST(TrackOpening, LibrarySeesThePreviousRecordWhichIsReadBackEvenOnFailure) {
     p.fake.openTitle = "First";
     p.open(QStringLiteral("/music/a.mp3"), 300);
     p.fake.openFill = [](char*, TrackInfo8* info) {
-        EXPECT_STREQ(info->Title, "First");
-        EXPECT_EQ(info->Length, 300);
-        info->Length = 77;
+        EXPECT_STREQ(info->title, "First");
+        EXPECT_EQ(info->length, 300);
+        info->length = 77;
     };
     p.fake.result("open", 0);
     p.player.openFile(QStringLiteral("/music/b.mp3"));

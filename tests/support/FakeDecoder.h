@@ -126,8 +126,8 @@ class FakeDecoder : public Decoder {
             openFill(path, info);
         } else if (r != 0) {
             *info = TrackInfo8{};
-            std::memcpy(info->Title, openTitle.data(), std::min<size_t>(openTitle.size(), 128));
-            info->Length = openLength;
+            std::memcpy(info->title, openTitle.data(), std::min<size_t>(openTitle.size(), 128));
+            info->length = openLength;
         }
         if (openPathBack && !openFill) {
             size_t room = std::strlen(path);
