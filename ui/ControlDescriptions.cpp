@@ -3,6 +3,9 @@
 #include "Player.h"
 
 #include <QAbstractSlider>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 
@@ -24,10 +27,29 @@ void nameAndDescribe(QWidget* control, const QString& name, const QString& descr
     describe(control, description);
 }
 
+// The repeat mark and the analyzer box are pictures; Qt alone would offer them as a filler
+// (ignored by screen readers) and as a frame (taken for a window).
+constexpr const char* kRoleProperty = "zemplayAccessibleRole";
+
+QAccessibleInterface* pictureInterface(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    const QVariant role = widget ? widget->property(kRoleProperty) : QVariant();
+    return role.isValid() ? new QAccessibleWidget(widget, QAccessible::Role(role.toInt()))
+                          : nullptr;
+}
+
+void giveRole(QWidget* control, QAccessible::Role role) {
+    static const bool installed = (QAccessible::installFactory(pictureInterface), true);
+    (void)installed;
+    control->setProperty(kRoleProperty, int(role));
+}
+
 } // namespace
 
 ControlDescriptions::ControlDescriptions(const Controls& controls, Player& player, QObject* parent)
     : QObject(parent), controls_(controls), player_(player) {
+    giveRole(controls_.repeatMark, QAccessible::Graphic);
+    giveRole(controls_.analyzerBox, QAccessible::Animation);
     nameAndDescribe(controls_.openButton, QStringLiteral("Open"),
                     QStringLiteral("Chooses an audio file and plays it"));
     nameAndDescribe(controls_.playButton, QStringLiteral("Play"),

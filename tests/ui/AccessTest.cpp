@@ -174,6 +174,11 @@ TEST(Accessibility, EveryControlHasANameAndADescriptionAndTooltipsStay) {
         EXPECT_EQ(accessibleText(control, QAccessible::Description), row.description);
         EXPECT_EQ(control->toolTip(), row.tooltip);
     }
+    // Pictures, not a filler and a window frame.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.widget("repeatMark"))->role(),
+              QAccessible::Graphic);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.widget("analyzerBox"))->role(),
+              QAccessible::Animation);
 }
 
 TEST(Accessibility, PositionVolumeAndRepeatFollowThePlayerAndTheUser) {
