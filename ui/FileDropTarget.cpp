@@ -1,5 +1,6 @@
 #include "FileDropTarget.h"
 
+#include <QApplication>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
@@ -23,7 +24,9 @@ QString FileDropTarget::droppedFile(const QMimeData* data) {
 }
 
 bool FileDropTarget::acceptAsCopy(QDropEvent& event) {
-    if (droppedFile(event.mimeData()).isEmpty()) {
+    // While a dialog holds the window (the open dialog, About, a message) nothing is opened
+    // behind its back.
+    if (QApplication::activeModalWidget() || droppedFile(event.mimeData()).isEmpty()) {
         event.ignore();
         return false;
     }

@@ -142,6 +142,23 @@ TEST(Drop, SeveralFilesOpenTheFirstAndAnythingElseIsRefused) {
     }
 }
 
+TEST(Drop, NothingIsTakenWhileADialogIsOpen) {
+    DropFolder music;
+    WindowFixture f;
+    f.showWindow();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(music.file(QStringLiteral("song.mp3")))});
+    QMessageBox box(QMessageBox::Information, QStringLiteral("zemplay"), QStringLiteral("x"),
+                    QMessageBox::Ok, f.w.get());
+    box.setModal(true);
+    box.show();
+    EXPECT_FALSE(dragOver(f, data, centreOf(f, "titleBox"), true).accepted);
+    EXPECT_EQ(f.fake.trace(), "");
+    box.close();
+    EXPECT_TRUE(dragOver(f, data, centreOf(f, "titleBox"), true).accepted);
+    EXPECT_EQ(f.fake.count("open"), 1);
+}
+
 QString accessibleText(QWidget* control, QAccessible::Text which) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
     return face ? face->text(which) : QStringLiteral("(none)");
