@@ -57,7 +57,7 @@ ControlDescriptions::ControlDescriptions(const Controls& controls, Player& playe
     nameAndDescribe(controls_.pauseButton, QStringLiteral("Pause"),
                     QStringLiteral("Pauses the track where it is"));
     nameAndDescribe(controls_.stopButton, QStringLiteral("Stop"),
-                    QStringLiteral("Stops the track and returns to its start"));
+                    QStringLiteral("Stops the track; Play starts it again from the beginning"));
     nameAndDescribe(controls_.titleBox, QStringLiteral("Title"),
                     QStringLiteral("The title of the open track"));
     nameAndDescribe(controls_.analyzerBox, QStringLiteral("Analyzer"),

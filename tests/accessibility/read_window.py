@@ -139,9 +139,12 @@ def main():
             children.append(zemplay)
             app = wait_for("zemplay in the registry",
                            lambda: find_application(pyatspi, zemplay.pid), pump)
-            # The window is built before it is shown: wait for its last control.
-            controls = wait_for("the window's controls", lambda: (lambda c: c if (
-                "animation", "Analyzer") in c else None)(controls_of(pyatspi, app)), pump)
+            # Whole once the menu bar, made last, is there.
+            def whole_window():
+                found = controls_of(pyatspi, app)
+                return found if ("menu item", "Version(A)") in found else None
+
+            controls = wait_for("the window's controls", whole_window, pump)
 
             def control(role, name):
                 if (role, name) not in controls:
@@ -159,9 +162,11 @@ def main():
             played = re.compile(r"0:0[1-9] of " + length)
             table = [
                 ("push button", "Open", "Chooses an audio file and plays it"),
-                ("push button", "Play", "Plays the track from the start, or resumes it when paused"),
+                ("push button", "Play",
+                 "Plays the track from the start, or resumes it when paused"),
                 ("push button", "Pause", "Pauses the track where it is"),
-                ("push button", "Stop", "Stops the track and returns to its start"),
+                ("push button", "Stop",
+                 "Stops the track; Play starts it again from the beginning"),
                 ("text", "Title", "The title of the open track"),
                 ("scroll bar", "Position", re.compile(r"0:0\d of " + length)),
                 ("scroll bar", "Volume", "100%"),

@@ -175,7 +175,7 @@ TEST(Accessibility, EveryControlHasANameAndADescriptionAndTooltipsStay) {
         {"openButton", "Open", "Chooses an audio file and plays it", "Open File"},
         {"playButton", "Play", "Plays the track from the start, or resumes it when paused", "Play"},
         {"pauseButton", "Pause", "Pauses the track where it is", "Pause"},
-        {"stopButton", "Stop", "Stops the track and returns to its start", "Stop"},
+        {"stopButton", "Stop", "Stops the track; Play starts it again from the beginning", "Stop"},
         {"titleBox", "Title", "The title of the open track", ""},
         {"seekBar", "Position", "No track open", ""},
         {"volumeBar", "Volume", "100%", ""},
