@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QFile>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
 #include <QWindow>
@@ -60,14 +61,15 @@ TEST(Drop, OneLocalFileDroppedAnywhereOpensAndPlaysAsIfPicked) {
     DropFolder music;
     const QString song = music.file(QStringLiteral("song.mp3"));
     for (const char* over :
-         {"titleBox", "playButton", "openButton", "seekBar", "analyzerBox", "topLine"}) {
+         {"titleBox", "playButton", "openButton", "seekBar", "topLine", "menu bar"}) {
         SCOPED_TRACE(over);
         WindowFixture f;
         f.showWindow();
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(song)});
-        const QPoint at =
-            std::string(over) == "analyzerBox" ? QPoint(f.w->width() - 2, 40) : centreOf(f, over);
+        const QPoint at = std::string(over) == "menu bar"
+                              ? f.w->menuBar()->geometry().bottomRight() - QPoint(2, 2)
+                              : centreOf(f, over);
         const DragOutcome shown = dragOver(f, data, at, false);
         EXPECT_TRUE(shown.accepted);
         EXPECT_EQ(shown.action, Qt::CopyAction);
