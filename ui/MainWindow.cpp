@@ -2,7 +2,9 @@
 
 #include "AboutText.h"
 #include "AnalyzerBox.h"
+#include "ControlDescriptions.h"
 #include "Dancer.h"
+#include "FileDropTarget.h"
 #include "KeyPreview.h"
 #include "OpenDialog.h"
 #include "OvalShape.h"
@@ -80,6 +82,10 @@ MainWindow::MainWindow(Decoder& decoder, QWidget* parent)
     layOutControls();
     connectPlayer();
     new KeyPreview(this, [this](const QKeyEvent& event) { handleShortcut(event); });
+    new FileDropTarget(this, [this](const QString& path) { openPickedFile(path); });
+    new ControlDescriptions({playButton_, pauseButton_, stopButton_, openButton_, titleBox_,
+                             seekBar_, volumeBar_, repeatMark_, analyzerBox_},
+                            player_, this);
 }
 
 MainWindow::~MainWindow() = default;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QDropEvent;
+class QMimeData;
+class QWidget;
+
+// Lets one local file be dropped anywhere on a window: the drag cursor shows whether a drop
+// would be taken, and a drop hands the file to a handler once the drag has ended. Several
+// files: the first. Anything else (a web address, text, a folder) is refused, and so is any
+// drop while a dialog is open. The drop is always taken as a copy, so a file manager offering
+// a move never deletes the file.
+class FileDropTarget : public QObject {
+    Q_OBJECT
+
+  public:
+    using Handler = std::function<void(const QString& path)>;
+
+    FileDropTarget(QWidget* window, Handler handler);
+
+    // The file a drop of this data would open; empty when it would be refused.
+    static QString droppedFile(const QMimeData* data);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // Accepts the event as a copy when it carries a file; true when it did.
+    static bool acceptAsCopy(QDropEvent& event);
+
+    Handler handler_;
+};
