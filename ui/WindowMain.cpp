@@ -1,9 +1,12 @@
 #include "Decoder.h"
 #include "MainWindow.h"
+#include "MediaControls.h"
+#include "MprisService.h"
 #include "TerminationSignals.h"
 #include "WindowEntry.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <cstdio>
 #include <cstdlib>
 
@@ -46,8 +49,15 @@ zemplay_window_main(const WindowStart* start) {
     MainWindow window(*start->decoder);
     // Ending at once: nothing of the window's may run after the library is released.
     QObject::connect(&window, &MainWindow::finished, [](int exitCode) { std::_Exit(exitCode); });
+    // The desktop's media controls, there from the first track on; the player works the same
+    // without them.
+    MprisService mpris(window.player());
+    connectMediaControls(mpris, window);
     if (!window.start(QString::fromUtf8(start->commandLine)))
         return EXIT_FAILURE;
+    const QString unreachable = mpris.publish(QDBusConnection::sessionBus());
+    if (!unreachable.isEmpty())
+        std::fprintf(stderr, "zemplay: media controls are off: %s\n", qPrintable(unreachable));
 
     // Log-out, shut-down and Ctrl+C close the window as its close box does.
     TerminationSignals termination([&window] { window.close(); });
