@@ -63,20 +63,24 @@ MprisService::~MprisService() {
     bus_.unregisterObject(QLatin1String(objectPath));
 }
 
-QString MprisService::publish(const QDBusConnection& bus) {
+MprisService::Publication MprisService::publish(const QDBusConnection& bus) {
+    using Outcome = Publication::Outcome;
     if (!bus.isConnected())
-        return QStringLiteral("no session bus (%1)").arg(bus.lastError().message());
+        return {Outcome::NoBus,
+                QStringLiteral("no session bus (%1)").arg(bus.lastError().message())};
     bus_ = bus;
     if (!bus_.registerObject(QLatin1String(objectPath), this, QDBusConnection::ExportAdaptors))
-        return QStringLiteral("cannot export %1").arg(QLatin1String(objectPath));
+        return {Outcome::Failed, QStringLiteral("cannot export %1").arg(QLatin1String(objectPath))};
     if (!bus_.registerService(QLatin1String(serviceName))) {
+        const QString problem = QStringLiteral("%1 is taken (%2)")
+                                    .arg(QLatin1String(serviceName), bus_.lastError().message());
         bus_.unregisterObject(QLatin1String(objectPath));
-        return QStringLiteral("%1 is taken (%2)")
-            .arg(QLatin1String(serviceName), bus_.lastError().message());
+        const bool taken = bus_.interface()->isServiceRegistered(QLatin1String(serviceName));
+        return {taken ? Outcome::NameTaken : Outcome::Failed, problem};
     }
     published_ = true;
     announced_ = playerProperties();
-    return {};
+    return {Outcome::Published, {}};
 }
 
 void MprisService::raise() {

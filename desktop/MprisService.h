@@ -26,8 +26,13 @@ class MprisService : public QObject, protected QDBusContext {
     explicit MprisService(Player& player, QObject* parent = nullptr);
     ~MprisService() override;
 
-    // Takes the name on this bus; what went wrong when it could not.
-    QString publish(const QDBusConnection& bus);
+    struct Publication {
+        enum class Outcome { Published, NoBus, NameTaken, Failed };
+        Outcome outcome = Outcome::Failed;
+        QString problem; // what went wrong, for the user
+    };
+    // Takes the name on this bus.
+    Publication publish(const QDBusConnection& bus);
 
     // The root interface.
     void raise();

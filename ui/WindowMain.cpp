@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 #include "MediaControls.h"
 #include "MprisService.h"
+#include "RunningPlayer.h"
 #include "TerminationSignals.h"
 #include "WindowEntry.h"
 
@@ -53,11 +54,18 @@ zemplay_window_main(const WindowStart* start) {
     // without them.
     MprisService mpris(window.player());
     connectMediaControls(mpris, window);
+    const MprisService::Publication published = mpris.publish(QDBusConnection::sessionBus());
+    if (published.outcome == MprisService::Publication::Outcome::NameTaken &&
+        handOverToRunningPlayer(start->commandLine).outcome == HandOver::Outcome::HandedOver) {
+        // Started at the same moment as another player, which took the name first: that one
+        // plays the file, and this one ends before it shows, with nothing of its own to save.
+        std::_Exit(EXIT_SUCCESS);
+    }
+    if (published.outcome != MprisService::Publication::Outcome::Published)
+        std::fprintf(stderr, "zemplay: media controls are off: %s\n",
+                     qPrintable(published.problem));
     if (!window.start(QString::fromUtf8(start->commandLine)))
         return EXIT_FAILURE;
-    const QString unreachable = mpris.publish(QDBusConnection::sessionBus());
-    if (!unreachable.isEmpty())
-        std::fprintf(stderr, "zemplay: media controls are off: %s\n", qPrintable(unreachable));
 
     // Log-out, shut-down and Ctrl+C close the window as its close box does.
     TerminationSignals termination([&window] { window.close(); });

@@ -70,8 +70,9 @@ struct MprisFixture : WindowFixture {
             ADD_FAILURE() << "no session bus: run under dbus-run-session";
         mpris = std::make_unique<MprisService>(player());
         connectMediaControls(*mpris, *w);
-        const QString problem = mpris->publish(bus);
-        EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        const MprisService::Publication published = mpris->publish(bus);
+        EXPECT_EQ(published.outcome, MprisService::Publication::Outcome::Published)
+            << published.problem.toStdString();
         desktop.connect(QString(), QLatin1String(MprisService::objectPath),
                         QStringLiteral("org.freedesktop.DBus.Properties"),
                         QStringLiteral("PropertiesChanged"), &recorder, SLOT(record(QDBusMessage)));

@@ -117,7 +117,8 @@ struct Player {
         ASSERT_TRUE(program.waitForStarted());
     }
 
-    bool running() { return program.state() == QProcess::Running; }
+    // With no event loop here, the process's end is noticed only when asked.
+    bool running() { return !program.waitForFinished(0) && program.state() == QProcess::Running; }
 
     // What it has said on stderr so far.
     QString errors() {
@@ -239,6 +240,31 @@ TEST_F(MprisEndToEnd, ASecondStartHandsItsFileToTheFirst) {
     ASSERT_TRUE(first.program.waitForFinished(10000));
     EXPECT_EQ(first.program.exitCode(), 0);
     EXPECT_EQ(first.savedFolder(), QDir(tracks.path()).canonicalPath());
+}
+
+// Started at the same moment, before any holds the name: whichever way they interleave, one
+// player is left and the others end as a second start does.
+TEST_F(MprisEndToEnd, StartsAtTheSameMomentLeaveOnePlayer) {
+    std::vector<std::unique_ptr<Player>> players;
+    for (int i = 0; i < 3; ++i) {
+        players.push_back(std::make_unique<Player>());
+        players.back()->start({i % 2 ? a : b});
+    }
+    const auto runningCount = [&] {
+        return std::count_if(players.begin(), players.end(),
+                             [](const auto& player) { return player->running(); });
+    };
+    EXPECT_TRUE(waitFor([&] { return runningCount() == 1; }));
+    QThread::msleep(500);
+    EXPECT_EQ(runningCount(), 1);
+    for (auto& player : players) {
+        if (player->running())
+            continue;
+        EXPECT_EQ(player->program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(player->program.exitCode(), 0) << player->errors().toStdString();
+    }
+    EXPECT_TRUE(onTheBus());
+    EXPECT_EQ(playerctl({"status"}), "Playing");
 }
 
 TEST_F(MprisEndToEnd, WithoutASessionBusEachStartPlaysOnItsOwnAndSaysSoOnce) {
