@@ -2,11 +2,14 @@
 // starts it from a file manager:
 //   alone, no session bus     every start its own player, as before the desktop could reach it
 //   alone, session bus        the launcher first asks the bus for a running player and finds none
+//   the launcher's check      the check alone, in this process: connect, ask, disconnect
 //   handed over               a player is running (started with no file); the second start hands
 //                             over and ends: its own end, and the first sound of the running one
 // Prints one line per case: median, min and max in milliseconds over the runs.
 //
 //   dbus-run-session -- start_to_sound_bench [runs] [file]
+
+#include "RunningPlayer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -68,8 +71,13 @@ Run launch(const std::vector<std::string>& arguments, const std::map<std::string
     ::unlink(output.c_str());
     Run run;
     run.output = output;
-    if (posix_spawn(&run.pid, ZEMPLAY_PROGRAM, nullptr, nullptr, argv.data(), envp.data()) != 0)
+    posix_spawn_file_actions_t quiet; // SDL's disk driver announces itself on every start
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&run.pid, ZEMPLAY_PROGRAM, &quiet, nullptr, argv.data(), envp.data()) != 0)
         run.pid = -1;
+    posix_spawn_file_actions_destroy(&quiet);
     return run;
 }
 
@@ -137,6 +145,14 @@ int main(int argc, char** argv) {
                                                     {"XDG_CONFIG_HOME", folder + "/config"}};
     auto noBus = common;
     noBus["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/dev/null/no-session-bus";
+
+    std::vector<double> checks;
+    for (int i = 0; i < runs * 10; ++i) {
+        const auto t0 = Clock::now();
+        if (handOverToRunningPlayer("").outcome == HandOver::Outcome::NoRunningPlayer)
+            checks.push_back(msSince(t0));
+    }
+    report("the launcher's check, none running", checks);
 
     for (const auto& [what, env] : {std::pair{"alone, no session bus", noBus},
                                     std::pair{"alone, session bus, none running", common}}) {
