@@ -218,7 +218,8 @@ void MprisService::openUri(const QString& uri) {
                 QStringLiteral("zemplay opens local files only (file:// URIs): %1").arg(uri));
         return;
     }
-    emit openRequested(path);
+    // The caller's answer does not wait for the sound device (a headset can take a second).
+    QTimer::singleShot(0, this, [this, path] { emit openRequested(path); });
 }
 
 QDBusObjectPath MprisService::trackId() const {

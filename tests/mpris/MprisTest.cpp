@@ -269,6 +269,7 @@ TEST(Mpris, OpenUriPlaysTheFileAndKeepsItsFolder) {
         f.fake.clear();
         const QDBusMessage reply = f.call("OpenUri", {uri});
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        f.sync();
         EXPECT_EQ(f.fake.trace({"open", "getState", "play"}),
                   "open(" + path.toStdString() + ") getState play")
             << uri.toStdString();

@@ -48,6 +48,7 @@ TEST(RunningPlayer, ARunningPlayerTakesTheFileAndComesUp) {
     const QString path = folder.filePath(QStringLiteral("new song ü.wav"));
     const HandOver handOver = handOverWhileServing(path.toStdString());
     EXPECT_EQ(handOver.outcome, HandOver::Outcome::HandedOver) << handOver.error;
+    f.sync();
     EXPECT_EQ(f.fake.trace({"open", "play"}), "open(" + path.toStdString() + ") play");
     EXPECT_TRUE(f.w->isVisible());
     EXPECT_EQ(QDir::currentPath(), QDir(folder.path()).canonicalPath());
