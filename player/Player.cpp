@@ -44,8 +44,10 @@ void Player::closeLibrary() {
 
 // Mirrored by the launcher's head start for a file named on the command line.
 void Player::openFile(const QString& path) {
-    if (trackOpen_)
+    if (trackOpen_) {
         decoder_.close();
+        setState(stopped);
+    }
 
     // The library sees the previous track's record and may rewrite the path in place; both are
     // read back whether the open succeeded or not.
@@ -54,6 +56,7 @@ void Player::openFile(const QString& path) {
     trackOpen_ = decoder_.open(bytes.data(), &record) != 0;
     track_ = TrackDetails::fromRecord(record);
     fileName_ = QString::fromUtf8(bytes.constData());
+    emit trackChanged();
     emit transportEnabledChanged(trackOpen_);
 
     if (!trackOpen_) {
@@ -75,11 +78,18 @@ void Player::play() {
     if (state == stopped) {
         showSeekPosition(0);
         const bool played = startPlaying();
+        if (played) {
+            position_ = 0;
+            setState(playing);
+        }
         setSeekEnabled(played);
         setPolling(played);
         startDancerIfOn();
     } else if (state == paused) {
-        setPolling(decoder_.restart() != 0);
+        const bool resumed = decoder_.restart() != 0;
+        if (resumed)
+            setState(playing);
+        setPolling(resumed);
         startDancerIfOn();
     }
 }
@@ -88,13 +98,18 @@ void Player::pause() {
     if (queryState() != playing)
         return;
     // A pause that fails leaves playback running, so the poll goes on.
-    setPolling(decoder_.pause() == 0);
+    const bool pausedNow = decoder_.pause() != 0;
+    if (pausedNow)
+        setState(paused);
+    setPolling(!pausedNow);
 }
 
 void Player::stop() {
     if (queryState() <= stopped)
         return;
     const bool stillRunning = decoder_.stop() == 0;
+    if (!stillRunning)
+        setState(stopped);
     setSeekEnabled(stillRunning);
     setPolling(stillRunning);
 }
@@ -126,6 +141,11 @@ void Player::poll() {
         const bool replayed = repeat_ && startPlaying();
         setSeekEnabled(replayed);
         setPolling(replayed);
+        if (replayed) {
+            position_ = 0;
+            setState(playing);
+            emit positionJumped(position_);
+        }
     } else if (seekFollowsPlayback_) {
         showSeekPosition(toSeekBarValue(position_));
     }
@@ -133,10 +153,15 @@ void Player::poll() {
 
 void Player::seekTo(int position) {
     seekValue_ = std::clamp(position, 0, seekMaximum_);
-    if (queryState() > stopped)
+    const bool seeking = queryState() > stopped;
+    if (seeking)
         decoder_.seek(seekValue_);
     seekFollowsPlayback_ = true;
     emit seekBarChanged(seekValue_, seekMaximum_, seekEnabled_);
+    if (seeking) {
+        position_ = seekValue_;
+        emit positionJumped(position_);
+    }
 }
 
 void Player::holdSeekBar() {
@@ -151,7 +176,16 @@ bool Player::startPlaying() {
 }
 
 int32_t Player::queryState() {
-    return decoder_.getState(&position_);
+    const int32_t state = decoder_.getState(&position_);
+    setState(state);
+    return state;
+}
+
+void Player::setState(int32_t state) {
+    if (state == state_)
+        return;
+    state_ = state;
+    emit stateChanged(state_);
 }
 
 // A move of the bar by the player never seeks, but it does end a hold that released the thumb

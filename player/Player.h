@@ -54,8 +54,10 @@ class Player : public QObject {
     // The poll runs exactly while playback is meant to run.
     bool polling() const { return pollTimer_.isActive(); }
     bool dancerRunning() const { return dancerRunning_; }
-    // As of the library's last report.
+    // As of the library's last report, or the seek sent since.
     int32_t position() const { return position_; }
+    // As the library last reported it, or as the last command's result implies.
+    int32_t state() const { return state_; }
     // In hundredths: 230 is version 2.3.
     int32_t libraryVersion() { return decoder_.getVersion(); }
 
@@ -90,9 +92,16 @@ class Player : public QObject {
     // The library would not play the open track: with an open track, only the sound output can
     // refuse.
     void playFailed();
+    // What the desktop is told (the window has its own signals above).
+    void stateChanged(int32_t state);
+    // The position moved other than by playing on: a seek, or a repeat starting over.
+    void positionJumped(int32_t position);
+    // A track was opened, or an open failed: what is open is not what was.
+    void trackChanged();
 
   private:
     int32_t queryState();
+    void setState(int32_t state);
     void showSeekPosition(int value);
     void setSeekEnabled(bool enabled);
     void setPolling(bool on);
@@ -112,6 +121,7 @@ class Player : public QObject {
     bool dancerRunning_ = false;
     int volume_;
     int32_t position_ = 0;
+    int32_t state_ = stopped;
     QString title_;
     bool titleShowsFailure_ = false;
     int seekValue_ = 0;

@@ -4,7 +4,7 @@
 # Building and running: the toolkit, the decoders, the output, and sox and lame for the demo.
 run_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-wayland libgl-dev
+  qt6-base-dev qt6-wayland libgl-dev libdbus-1-dev
   libmpg123-dev libsndfile1-dev libsdl2-dev libkissfft-dev
   sox libsox-fmt-all lame
 )
@@ -12,7 +12,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev googletest
   twolame pulseaudio pulseaudio-utils
-  dbus at-spi2-core python3-pyatspi
+  dbus playerctl at-spi2-core python3-pyatspi
   xvfb xauth xdotool python3
   desktop-file-utils appstream shared-mime-info weston
 )

@@ -1,9 +1,13 @@
 #include "Decoder.h"
 #include "MainWindow.h"
+#include "MediaControls.h"
+#include "MprisService.h"
+#include "RunningPlayer.h"
 #include "TerminationSignals.h"
 #include "WindowEntry.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <cstdio>
 #include <cstdlib>
 
@@ -46,6 +50,20 @@ zemplay_window_main(const WindowStart* start) {
     MainWindow window(*start->decoder);
     // Ending at once: nothing of the window's may run after the library is released.
     QObject::connect(&window, &MainWindow::finished, [](int exitCode) { std::_Exit(exitCode); });
+    // The desktop's media controls, there from the first track on; the player works the same
+    // without them.
+    MprisService mpris(window.player());
+    connectMediaControls(mpris, window);
+    const MprisService::Publication published = mpris.publish(QDBusConnection::sessionBus());
+    if (published.outcome == MprisService::Publication::Outcome::NameTaken &&
+        handOverToRunningPlayer(start->commandLine).outcome == HandOver::Outcome::HandedOver) {
+        // Started at the same moment as another player, which took the name first: that one
+        // plays the file, and this one ends before it shows, with nothing of its own to save.
+        std::_Exit(EXIT_SUCCESS);
+    }
+    if (published.outcome != MprisService::Publication::Outcome::Published)
+        std::fprintf(stderr, "zemplay: media controls are off: %s\n",
+                     qPrintable(published.problem));
     if (!window.start(QString::fromUtf8(start->commandLine)))
         return EXIT_FAILURE;
 

@@ -2,6 +2,7 @@
 #include "HeadStartDecoder.h"
 #include "InstallPaths.h"
 #include "LibraryDecoder.h"
+#include "RunningPlayer.h"
 #include "WindowEntry.h"
 
 #include <dlfcn.h>
@@ -49,6 +50,16 @@ int main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
     const std::string commandLine = commandLineOf(argc, argv, startFolder());
+    // One player per session: one already running takes the file, and this start ends here,
+    // before anything plays.
+    const HandOver handOver = handOverToRunningPlayer(commandLine);
+    if (handOver.outcome == HandOver::Outcome::HandedOver)
+        return EXIT_SUCCESS;
+    if (handOver.outcome == HandOver::Outcome::Failed)
+        std::fprintf(stderr,
+                     "zemplay: the running player did not take this start (%s); "
+                     "playing here\n",
+                     handOver.error.c_str());
     LibraryDecoder library;
     HeadStartDecoder decoder(library);
     startAhead(decoder, commandLine);

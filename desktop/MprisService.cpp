@@ -1,0 +1,267 @@
+#include "MprisService.h"
+
+#include "MprisPlayerAdaptor.h"
+#include "MprisRootAdaptor.h"
+#include "Player.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr qlonglong kMicroseconds = 1000000;
+
+// Whole seconds, the library's unit, to the nearest; before the start is the start.
+int toSeconds(qlonglong microseconds) {
+    if (microseconds <= 0)
+        return 0;
+    const qlonglong seconds =
+        microseconds / kMicroseconds + (microseconds % kMicroseconds >= kMicroseconds / 2 ? 1 : 0);
+    return int(std::min<qlonglong>(seconds, std::numeric_limits<int>::max()));
+}
+
+// A client may send any 64-bit offset.
+qlonglong addClamped(qlonglong a, qlonglong b) {
+    qlonglong sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b < 0 ? std::numeric_limits<qlonglong>::min()
+                     : std::numeric_limits<qlonglong>::max();
+    return sum;
+}
+
+} // namespace
+
+MprisService::MprisService(Player& player, QObject* parent)
+    : QObject(parent), player_(player), bus_(QString()) {
+    new MprisRootAdaptor(this);
+    new MprisPlayerAdaptor(this);
+    connect(&player_, &Player::trackChanged, this, [this] {
+        ++trackNumber_;
+        announceSoon();
+    });
+    connect(&player_, &Player::positionJumped, this, [this](int32_t position) {
+        emit seeked(qlonglong(std::max(position, 0)) * kMicroseconds);
+    });
+    connect(&player_, &Player::stateChanged, this, &MprisService::announceSoon);
+    connect(&player_, &Player::titleChanged, this, &MprisService::announceSoon);
+    connect(&player_, &Player::transportEnabledChanged, this, &MprisService::announceSoon);
+    connect(&player_, &Player::repeatChanged, this, &MprisService::announceSoon);
+    connect(&player_, &Player::volumeChanged, this, &MprisService::announceSoon);
+    announced_ = playerProperties();
+}
+
+MprisService::~MprisService() {
+    if (!published_)
+        return;
+    bus_.unregisterService(QLatin1String(serviceName));
+    bus_.unregisterObject(QLatin1String(objectPath));
+}
+
+MprisService::Publication MprisService::publish(const QDBusConnection& bus) {
+    using Outcome = Publication::Outcome;
+    if (!bus.isConnected())
+        return {Outcome::NoBus,
+                QStringLiteral("no session bus (%1)").arg(bus.lastError().message())};
+    bus_ = bus;
+    if (!bus_.registerObject(QLatin1String(objectPath), this, QDBusConnection::ExportAdaptors))
+        return {Outcome::Failed, QStringLiteral("cannot export %1").arg(QLatin1String(objectPath))};
+    if (!bus_.registerService(QLatin1String(serviceName))) {
+        const QString problem = QStringLiteral("%1 is taken (%2)")
+                                    .arg(QLatin1String(serviceName), bus_.lastError().message());
+        bus_.unregisterObject(QLatin1String(objectPath));
+        const bool taken = bus_.interface()->isServiceRegistered(QLatin1String(serviceName));
+        return {taken ? Outcome::NameTaken : Outcome::Failed, problem};
+    }
+    published_ = true;
+    announced_ = playerProperties();
+    return {Outcome::Published, {}};
+}
+
+void MprisService::raise() {
+    emit raiseRequested();
+}
+
+// The caller gets its answer before the program ends: the answer is sent when this returns,
+// and a round trip to the bus behind it makes sure it has left.
+void MprisService::quit() {
+    QTimer::singleShot(0, this, [this] {
+        if (published_)
+            bus_.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                     QStringLiteral("/org/freedesktop/DBus"),
+                                                     QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                     QStringLiteral("Ping")),
+                      QDBus::Block, 1000);
+        emit quitRequested();
+    });
+}
+
+QString MprisService::playbackStatus() const {
+    switch (player_.state()) {
+    case Player::playing:
+        return QStringLiteral("Playing");
+    case Player::paused:
+        return QStringLiteral("Paused");
+    default:
+        return QStringLiteral("Stopped");
+    }
+}
+
+QString MprisService::loopStatus() const {
+    return player_.repeat() ? QStringLiteral("Track") : QStringLiteral("None");
+}
+
+// Only the track repeats; a playlist loop has nothing to loop over and changes nothing.
+void MprisService::setLoopStatus(const QString& status) {
+    const bool repeat = status == QLatin1String("Track");
+    if (repeat || status == QLatin1String("None")) {
+        if (repeat != player_.repeat())
+            player_.toggleRepeat();
+    }
+}
+
+double MprisService::volume() const {
+    return player_.volume() / double(Player::volumeMaximum);
+}
+
+// As the volume bar would: a value it cannot show is clamped, an unchanged one sends nothing.
+void MprisService::setVolume(double volume) {
+    if (std::isnan(volume))
+        return;
+    const int value =
+        int(std::lround(std::clamp(volume, 0.0, 1.0) * double(Player::volumeMaximum)));
+    if (value != player_.volume())
+        player_.setVolume(value);
+}
+
+qlonglong MprisService::position() const {
+    if (player_.state() == Player::stopped)
+        return 0;
+    return qlonglong(std::max(player_.position(), 0)) * kMicroseconds;
+}
+
+QVariantMap MprisService::metadata() const {
+    QVariantMap data;
+    data.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId()));
+    if (!player_.trackOpen())
+        return data;
+    data.insert(QStringLiteral("mpris:length"),
+                qlonglong(std::max(player_.track().length, 0)) * kMicroseconds);
+    data.insert(QStringLiteral("xesam:title"), player_.title());
+    const QString artist = player_.track().artist.section(QChar(0), 0, 0);
+    if (!artist.isEmpty())
+        data.insert(QStringLiteral("xesam:artist"), QStringList{artist});
+    data.insert(QStringLiteral("xesam:url"),
+                QString::fromLatin1(QUrl::fromLocalFile(player_.fileName()).toEncoded()));
+    return data;
+}
+
+bool MprisService::trackOpen() const {
+    return player_.trackOpen();
+}
+
+// The window's buttons work only while a track is open; so do these.
+void MprisService::play() {
+    if (player_.trackOpen())
+        player_.play();
+}
+
+void MprisService::pause() {
+    if (player_.trackOpen())
+        player_.pause();
+}
+
+void MprisService::playPause() {
+    if (!player_.trackOpen())
+        return;
+    if (player_.state() == Player::playing)
+        player_.pause();
+    else
+        player_.play();
+}
+
+void MprisService::stop() {
+    if (player_.trackOpen())
+        player_.stop();
+}
+
+// Seeks go where the seek bar could: only while it is usable, and within the track.
+void MprisService::seek(qlonglong offset) {
+    if (!player_.seekEnabled())
+        return;
+    const qlonglong from = qlonglong(std::max(player_.position(), 0)) * kMicroseconds;
+    player_.seekTo(std::min(toSeconds(addClamped(from, offset)), player_.seekMaximum()));
+}
+
+void MprisService::setPosition(const QDBusObjectPath& track, qlonglong position) {
+    if (!player_.seekEnabled() || track != trackId() || position < 0 ||
+        position > qlonglong(std::max(player_.track().length, 0)) * kMicroseconds)
+        return;
+    player_.seekTo(std::min(toSeconds(position), player_.seekMaximum()));
+}
+
+void MprisService::openUri(const QString& uri) {
+    QUrl url(uri, QUrl::StrictMode);
+    if (url.isValid() && url.host() == QLatin1String("localhost"))
+        url.setHost(QString());
+    const QString path =
+        url.isValid() && url.isLocalFile() && url.host().isEmpty() ? url.toLocalFile() : QString();
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
+        if (calledFromDBus())
+            sendErrorReply(
+                QDBusError::InvalidArgs,
+                QStringLiteral("zemplay opens local files only (file:// URIs): %1").arg(uri));
+        return;
+    }
+    // The caller's answer does not wait for the sound device (a headset can take a second).
+    QTimer::singleShot(0, this, [this, path] { emit openRequested(path); });
+}
+
+QDBusObjectPath MprisService::trackId() const {
+    if (!player_.trackOpen())
+        return QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+    return QDBusObjectPath(QStringLiteral("/org/zemplay/Track/%1").arg(trackNumber_));
+}
+
+// Every property of the player interface that can change, except the position, which clients
+// follow from the rate and Seeked.
+QVariantMap MprisService::playerProperties() const {
+    return {{QStringLiteral("PlaybackStatus"), playbackStatus()},
+            {QStringLiteral("LoopStatus"), loopStatus()},
+            {QStringLiteral("Volume"), volume()},
+            {QStringLiteral("Metadata"), metadata()},
+            {QStringLiteral("CanPlay"), trackOpen()},
+            {QStringLiteral("CanPause"), trackOpen()},
+            {QStringLiteral("CanSeek"), trackOpen()}};
+}
+
+// One command moves the player through several steps; the desktop hears where it ended.
+void MprisService::announceSoon() {
+    if (announcing_)
+        return;
+    announcing_ = true;
+    QTimer::singleShot(0, this, &MprisService::announce);
+}
+
+void MprisService::announce() {
+    announcing_ = false;
+    const QVariantMap now = playerProperties();
+    QVariantMap changed;
+    for (auto it = now.begin(); it != now.end(); ++it) {
+        if (announced_.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    }
+    announced_ = now;
+    if (changed.isEmpty() || !published_)
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QLatin1String(objectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("PropertiesChanged"));
+    signal << QLatin1String(playerInterface) << changed << QStringList();
+    bus_.send(signal);
+}

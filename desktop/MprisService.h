@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class Player;
+
+// The player as the desktop sees it: MPRIS 2 (media keys, the shell's media controls,
+// playerctl, KDE Connect) on the session bus. Commands go to the same Player slots the window's
+// buttons and keys use; what the window itself must do (raise, quit, open a file as if picked)
+// is asked for through signals. Every change of a property is announced, whoever made it.
+class MprisService : public QObject, protected QDBusContext {
+    Q_OBJECT
+
+  public:
+    static constexpr const char* serviceName = "org.mpris.MediaPlayer2.zemplay";
+    static constexpr const char* objectPath = "/org/mpris/MediaPlayer2";
+    static constexpr const char* rootInterface = "org.mpris.MediaPlayer2";
+    static constexpr const char* playerInterface = "org.mpris.MediaPlayer2.Player";
+
+    explicit MprisService(Player& player, QObject* parent = nullptr);
+    ~MprisService() override;
+
+    struct Publication {
+        enum class Outcome { Published, NoBus, NameTaken, Failed };
+        Outcome outcome = Outcome::Failed;
+        QString problem; // what went wrong, for the user
+    };
+    // Takes the name on this bus.
+    Publication publish(const QDBusConnection& bus);
+
+    // The root interface.
+    void raise();
+    void quit();
+
+    // The player interface.
+    QString playbackStatus() const;
+    QString loopStatus() const;
+    void setLoopStatus(const QString& status);
+    double volume() const;
+    void setVolume(double volume);
+    qlonglong position() const;
+    QVariantMap metadata() const;
+    bool trackOpen() const;
+    void play();
+    void pause();
+    void playPause();
+    void stop();
+    void seek(qlonglong offset);
+    void setPosition(const QDBusObjectPath& track, qlonglong position);
+    void openUri(const QString& uri);
+
+  signals:
+    void raiseRequested();
+    void quitRequested();
+    // A local file to open as if the user had picked it.
+    void openRequested(const QString& path);
+    // Relayed by the player adaptor as Seeked.
+    void seeked(qlonglong position);
+
+  private:
+    QDBusObjectPath trackId() const;
+    QVariantMap playerProperties() const;
+    void announceSoon();
+    void announce();
+
+    Player& player_;
+    QDBusConnection bus_;
+    bool published_ = false;
+    bool announcing_ = false;
+    quint64 trackNumber_ = 0;
+    QVariantMap announced_;
+};

@@ -1,0 +1,302 @@
+// The real program and library on a private session bus: playerctl drives it as the desktop's
+// media keys would, and a second start hands its file to the first. Without a session bus,
+// every start is its own player.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sndfile.h>
+#include <sys/prctl.h>
+#include <vector>
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition, int ms = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+QString runTool(const QString& program, const QStringList& arguments,
+                const QString& folder = QString()) {
+    QProcess tool;
+    tool.setWorkingDirectory(folder);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(10000))
+        return QStringLiteral("(no answer)");
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+QString playerctl(const QStringList& arguments) {
+    return runTool(QStringLiteral("playerctl"), QStringList{"--player=zemplay"} + arguments);
+}
+
+// Long enough to pause, seek and hand over in; each its own tone, so it can be told by ear.
+QString makeTone(const QTemporaryDir& folder, const QString& name, int hertz) {
+    const QString path = folder.filePath(name);
+    QProcess::execute(QStringLiteral("sox"),
+                      {"-R", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "20",
+                       "sine", QString::number(hertz), "vol", "0.5"});
+    return path;
+}
+
+std::vector<int16_t> samplesOf(const QString& path, size_t count) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<int16_t> samples(count);
+    samples.resize(size_t(sf_read_short(file, samples.data(), sf_count_t(count))));
+    sf_close(file);
+    return samples;
+}
+
+std::vector<int16_t> heardIn(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<int16_t> samples(size_t(bytes.size()) / 2);
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    return samples;
+}
+
+// Whether the start of a file was heard, from its first sample on.
+bool heard(const QString& output, const QString& track) {
+    const std::vector<int16_t> start = samplesOf(track, 4410);
+    const std::vector<int16_t> all = heardIn(output);
+    return !start.empty() &&
+           std::search(all.begin(), all.end(), start.begin(), start.end()) != all.end();
+}
+
+struct Player {
+    QTemporaryDir work;
+    QString output = work.filePath("heard.raw");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcess program;
+
+    Player() {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("SDL_AUDIODRIVER", "disk");
+        env.insert("SDL_DISKAUDIOFILE", output);
+        env.remove("SDL_DISKAUDIODELAY");
+        env.insert("XDG_CONFIG_HOME", work.filePath("config"));
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    }
+
+    ~Player() {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+
+    void start(const QStringList& arguments, const QString& folder = QString()) {
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(folder);
+        program.start(QStringLiteral(ZEMPLAY_PROGRAM), arguments);
+        ASSERT_TRUE(program.waitForStarted());
+    }
+
+    // With no event loop here, the process's end is noticed only when asked.
+    bool running() { return !program.waitForFinished(0) && program.state() == QProcess::Running; }
+
+    // What it has said on stderr so far.
+    QString errors() {
+        program.setReadChannel(QProcess::StandardError);
+        program.waitForReadyRead(50);
+        said += program.readAllStandardError();
+        return QString::fromUtf8(said);
+    }
+    QByteArray said;
+
+    QString savedFolder() const {
+        const QSettings saved(work.filePath("config/zemplay/zemplay.conf"), QSettings::IniFormat);
+        return QDir(saved.value("Setting/Directory").toString()).canonicalPath();
+    }
+};
+
+bool onTheBus() {
+    return runTool(QStringLiteral("playerctl"), {"--list-all"}).split('\n').contains("zemplay");
+}
+
+class MprisEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            << "run under dbus-run-session";
+        a = makeTone(tracks, "a.wav", 440);
+        b = makeTone(tracks, "b track.wav", 660);
+    }
+    QTemporaryDir tracks;
+    QString a;
+    QString b;
+};
+
+TEST_F(MprisEndToEnd, PlayerctlDrivesTheProgram) {
+    Player run;
+    run.start({a});
+    ASSERT_TRUE(waitFor(onTheBus));
+    EXPECT_TRUE(waitFor([] { return playerctl({"status"}) == "Playing"; }));
+    EXPECT_EQ(playerctl({"metadata", "--format", "{{xesam:title}}|{{xesam:url}}|{{mpris:length}}"}),
+              "a.wav|" + QUrl::fromLocalFile(a).toString(QUrl::FullyEncoded) + "|20000000");
+
+    struct Step {
+        QStringList command;
+        QStringList read;
+        QString expected;
+    };
+    for (const Step& step :
+         {Step{{"pause"}, {"status"}, "Paused"}, Step{{"play"}, {"status"}, "Playing"},
+          Step{{"play-pause"}, {"status"}, "Paused"}, Step{{"play-pause"}, {"status"}, "Playing"},
+          Step{{"volume", "0.4"}, {"volume"}, "0.400000"},
+          Step{{"volume", "1.0"}, {"volume"}, "1.000000"},
+          Step{{"loop", "Track"}, {"loop"}, "Track"}, Step{{"loop", "None"}, {"loop"}, "None"},
+          Step{{"stop"}, {"status"}, "Stopped"}, Step{{"play"}, {"status"}, "Playing"}}) {
+        playerctl(step.command);
+        EXPECT_TRUE(waitFor([&] { return playerctl(step.read) == step.expected; }, 5000))
+            << step.command.join(' ').toStdString() << ": " << playerctl(step.read).toStdString();
+    }
+
+    playerctl({"position", "12"});
+    const double position = playerctl({"position"}).toDouble();
+    EXPECT_GE(position, 12.0);
+    EXPECT_LE(position, 14.0);
+
+    // Opened as if picked in the open dialog: it plays, and its folder is kept.
+    playerctl({"open", QUrl::fromLocalFile(b).toString(QUrl::FullyEncoded)});
+    EXPECT_TRUE(waitFor([&] {
+        return playerctl({"metadata", "xesam:url"}) ==
+               QUrl::fromLocalFile(b).toString(QUrl::FullyEncoded);
+    }));
+    EXPECT_EQ(playerctl({"status"}), "Playing");
+    EXPECT_TRUE(waitFor([&] { return heard(run.output, b); }));
+
+    // Quit answers, then ends the program as Menu → Quit does (this playerctl has no quit).
+    EXPECT_EQ(
+        QProcess::execute(QStringLiteral("dbus-send"),
+                          {"--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.zemplay",
+                           "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Quit"}),
+        0);
+    ASSERT_TRUE(run.program.waitForFinished(10000));
+    EXPECT_EQ(run.program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.program.exitCode(), 0);
+    EXPECT_EQ(run.savedFolder(), QDir(tracks.path()).canonicalPath());
+}
+
+// A second start, by a relative name in its own folder, hands its file over and ends; the first
+// player plays it. A start with no file only brings the first one's window up.
+TEST_F(MprisEndToEnd, ASecondStartHandsItsFileToTheFirst) {
+    Player first;
+    first.start({a});
+    ASSERT_TRUE(waitFor(onTheBus));
+    ASSERT_TRUE(waitFor([&] { return heard(first.output, a); }));
+
+    Player second;
+    QElapsedTimer clock;
+    clock.start();
+    second.start({QStringLiteral("b track.wav")}, tracks.path());
+    ASSERT_TRUE(second.program.waitForFinished(10000));
+    std::printf("second start handed over and ended in %lld ms\n",
+                static_cast<long long>(clock.elapsed()));
+    EXPECT_EQ(second.program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.program.exitCode(), 0) << second.program.readAllStandardError().toStdString();
+    EXPECT_TRUE(heardIn(second.output).empty());
+
+    EXPECT_TRUE(waitFor([&] { return heard(first.output, b); }));
+    EXPECT_EQ(playerctl({"metadata", "xesam:url"}),
+              QUrl::fromLocalFile(b).toString(QUrl::FullyEncoded));
+    EXPECT_EQ(playerctl({"status"}), "Playing");
+    EXPECT_TRUE(first.running());
+
+    Player third;
+    third.start({});
+    ASSERT_TRUE(third.program.waitForFinished(10000));
+    EXPECT_EQ(third.program.exitCode(), 0);
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(playerctl({"metadata", "xesam:url"}),
+              QUrl::fromLocalFile(b).toString(QUrl::FullyEncoded));
+
+    ::kill(pid_t(first.program.processId()), SIGTERM);
+    ASSERT_TRUE(first.program.waitForFinished(10000));
+    EXPECT_EQ(first.program.exitCode(), 0);
+    EXPECT_EQ(first.savedFolder(), QDir(tracks.path()).canonicalPath());
+}
+
+// Started at the same moment, before any holds the name: whichever way they interleave, one
+// player is left and the others end as a second start does.
+TEST_F(MprisEndToEnd, StartsAtTheSameMomentLeaveOnePlayer) {
+    std::vector<std::unique_ptr<Player>> players;
+    for (int i = 0; i < 3; ++i) {
+        players.push_back(std::make_unique<Player>());
+        players.back()->start({i % 2 ? a : b});
+    }
+    const auto runningCount = [&] {
+        return std::count_if(players.begin(), players.end(),
+                             [](const auto& player) { return player->running(); });
+    };
+    EXPECT_TRUE(waitFor([&] { return runningCount() == 1; }));
+    QThread::msleep(500);
+    EXPECT_EQ(runningCount(), 1);
+    for (auto& player : players) {
+        if (player->running())
+            continue;
+        EXPECT_EQ(player->program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(player->program.exitCode(), 0) << player->errors().toStdString();
+    }
+    EXPECT_TRUE(onTheBus());
+    EXPECT_EQ(playerctl({"status"}), "Playing");
+}
+
+TEST_F(MprisEndToEnd, WithoutASessionBusEachStartPlaysOnItsOwnAndSaysSoOnce) {
+    std::vector<std::unique_ptr<Player>> players;
+    for (const QString& track : {a, b}) {
+        players.push_back(std::make_unique<Player>());
+        players.back()->env.insert("DBUS_SESSION_BUS_ADDRESS",
+                                   "unix:path=/dev/null/no-session-bus");
+        players.back()->start({track});
+    }
+    EXPECT_TRUE(
+        waitFor([&] { return heard(players[0]->output, a) && heard(players[1]->output, b); }));
+    for (auto& player : players) {
+        // The window is up once it has said why the desktop cannot reach it.
+        EXPECT_TRUE(waitFor([&] { return player->errors().contains("media controls are off"); }));
+        QThread::msleep(500);
+        EXPECT_TRUE(player->running());
+        ::kill(pid_t(player->program.processId()), SIGTERM);
+        ASSERT_TRUE(player->program.waitForFinished(10000));
+        EXPECT_EQ(player->program.exitCode(), 0);
+        const QStringList lines = player->errors().split('\n').filter("zemplay:");
+        EXPECT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.value(0).startsWith("zemplay: media controls are off: no session bus"))
+            << lines.join('\n').toStdString();
+    }
+    EXPECT_FALSE(onTheBus());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

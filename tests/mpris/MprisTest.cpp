@@ -1,0 +1,308 @@
+// The player on the bus: what each property holds and with which D-Bus type, and what the
+// desktop hears when something changes, whoever changed it.
+#include "MprisBus.h"
+
+#include <QDBusObjectPath>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr qlonglong kSecond = 1000000;
+
+// A record as the library fills it: a title and an artist with what follows their NUL.
+void fillRecord(FakeDecoder& fake, const char* title, const char* artist) {
+    fake.openFill = [title, artist](char*, TrackInfo8* info) {
+        *info = TrackInfo8{};
+        std::memcpy(info->Title, title, std::strlen(title));
+        std::memcpy(info->Text2, artist, std::strlen(artist) + 1);
+        std::memcpy(info->Text2 + std::strlen(artist) + 1, "junk", 4);
+        info->Length = 300;
+    };
+}
+
+TEST(Mpris, RootInterfaceSaysWhoThePlayerIs) {
+    MprisFixture f;
+    struct Case {
+        const char* name;
+        const char* signature;
+        QVariant value;
+    };
+    const QStringList types{"audio/mpeg", "audio/mp2", "audio/x-mp1", "audio/x-rmp", "audio/x-wav"};
+    for (const Case& c :
+         {Case{"Identity", "s", QStringLiteral("zemplay")},
+          Case{"DesktopEntry", "s", QStringLiteral("zemplay")}, Case{"CanQuit", "b", true},
+          Case{"CanRaise", "b", true}, Case{"HasTrackList", "b", false},
+          Case{"SupportedUriSchemes", "as", QStringList{"file"}},
+          Case{"SupportedMimeTypes", "as", types}}) {
+        const QVariant value = f.get(kRoot, c.name);
+        EXPECT_EQ(signatureOf(value), QLatin1String(c.signature)) << c.name;
+        EXPECT_EQ(value, c.value) << c.name;
+    }
+}
+
+TEST(Mpris, PlayerPropertiesCarryTheirDBusTypes) {
+    MprisFixture f;
+    fillRecord(f.fake, "Song", "Artist");
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("a b ü%.mp3"));
+    f.dialog->answers.push_back(path);
+    f.button("openButton")->click();
+    f.tick(Player::playing, 42);
+
+    struct Case {
+        const char* name;
+        const char* signature;
+        QVariant value;
+    };
+    for (const Case& c :
+         {Case{"PlaybackStatus", "s", QStringLiteral("Playing")},
+          Case{"LoopStatus", "s", QStringLiteral("None")}, Case{"Rate", "d", 1.0},
+          Case{"MinimumRate", "d", 1.0}, Case{"MaximumRate", "d", 1.0}, Case{"Shuffle", "b", false},
+          Case{"Volume", "d", 1.0}, Case{"Position", "x", 42 * kSecond},
+          Case{"CanGoNext", "b", false}, Case{"CanGoPrevious", "b", false},
+          Case{"CanPlay", "b", true}, Case{"CanPause", "b", true}, Case{"CanSeek", "b", true},
+          Case{"CanControl", "b", true}, Case{"Metadata", "a{sv}", {}}}) {
+        const QVariant value = f.get(kPlayer, c.name);
+        EXPECT_EQ(signatureOf(value), QLatin1String(c.signature)) << c.name;
+        if (c.value.isValid()) {
+            EXPECT_EQ(value, c.value) << c.name;
+        }
+    }
+
+    const QVariantMap metadata = mapOf(f.get(kPlayer, "Metadata"));
+    EXPECT_EQ(signatureOf(metadata.value("mpris:trackid")), "o");
+    EXPECT_EQ(signatureOf(metadata.value("mpris:length")), "x");
+    EXPECT_EQ(metadata.value("mpris:length").toLongLong(), 300 * kSecond);
+    EXPECT_EQ(signatureOf(metadata.value("xesam:title")), "s");
+    EXPECT_EQ(metadata.value("xesam:title").toString(), f.widget<QLineEdit>("titleBox")->text());
+    EXPECT_EQ(signatureOf(metadata.value("xesam:artist")), "as");
+    EXPECT_EQ(metadata.value("xesam:artist").toStringList(), QStringList{"Artist"});
+    EXPECT_EQ(signatureOf(metadata.value("xesam:url")), "s");
+    EXPECT_EQ(metadata.value("xesam:url").toString(),
+              "file://" + QString::fromUtf8(QUrl::toPercentEncoding(folder.path(), "/")) +
+                  "/a%20b%20%C3%BC%25.mp3");
+}
+
+TEST(Mpris, NoTrackMeansNoTrackAndNothingToPlay) {
+    MprisFixture f;
+    EXPECT_EQ(f.get(kPlayer, "PlaybackStatus").toString(), "Stopped");
+    EXPECT_EQ(f.get(kPlayer, "CanPlay").toBool(), false);
+    const QVariantMap metadata = mapOf(f.get(kPlayer, "Metadata"));
+    EXPECT_EQ(metadata.keys(), QStringList{"mpris:trackid"});
+    EXPECT_EQ(metadata.value("mpris:trackid").value<QDBusObjectPath>().path(),
+              "/org/mpris/MediaPlayer2/TrackList/NoTrack");
+    EXPECT_EQ(f.get(kPlayer, "Position").toLongLong(), 0);
+    // An open that fails leaves no track either.
+    f.fake.result("open", 0);
+    f.openTrack();
+    EXPECT_EQ(mapOf(f.get(kPlayer, "Metadata")).keys(), QStringList{"mpris:trackid"});
+}
+
+TEST(Mpris, EachOpenedTrackHasItsOwnId) {
+    MprisFixture f;
+    std::vector<QString> ids;
+    for (const char* path : {"/music/a.mp3", "/music/a.mp3", "/music/b.mp3"}) {
+        f.openTrack(QLatin1String(path));
+        ids.push_back(mapOf(f.get(kPlayer, "Metadata"))
+                          .value("mpris:trackid")
+                          .value<QDBusObjectPath>()
+                          .path());
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[1], ids[2]);
+    EXPECT_NE(ids[0], ids[2]);
+}
+
+// Whoever changes the player, the desktop hears of each property that changed, once.
+TEST(Mpris, EveryChangeIsAnnouncedWhoeverMadeIt) {
+    MprisFixture f;
+    f.openTrack();
+    f.forget();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QVariantMap expected;
+    };
+    const std::vector<Case> cases{
+        {"pause button", [&] { f.button("pauseButton")->click(); }, {{"PlaybackStatus", "Paused"}}},
+        {"play key", [&] { f.press(Qt::Key_X); }, {{"PlaybackStatus", "Playing"}}},
+        {"repeat key", [&] { f.press(Qt::Key_R); }, {{"LoopStatus", "Track"}}},
+        {"repeat over the bus",
+         [&] { f.set(kPlayer, "LoopStatus", QStringLiteral("None")); },
+         {{"LoopStatus", "None"}}},
+        {"volume bar", [&] { f.bar("volumeBar")->setValue(25); }, {{"Volume", 0.25}}},
+        {"volume over the bus", [&] { f.set(kPlayer, "Volume", 0.5); }, {{"Volume", 0.5}}},
+        {"track end", [&] { f.tick(Player::stopped, 0); }, {{"PlaybackStatus", "Stopped"}}},
+        {"play over the bus", [&] { f.call("Play"); }, {{"PlaybackStatus", "Playing"}}},
+        {"stop button", [&] { f.button("stopButton")->click(); }, {{"PlaybackStatus", "Stopped"}}},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        const std::vector<QVariantMap> seen = f.changes();
+        ASSERT_EQ(seen.size(), 1u) << c.what;
+        EXPECT_EQ(seen.front(), c.expected) << c.what;
+        f.forget();
+    }
+
+    // A new track: what it is, and that it plays.
+    f.fake.openTitle = "Next";
+    f.openTrack(QStringLiteral("/music/next.mp3"), 10);
+    const std::vector<QVariantMap> seen = f.changes();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front().value("PlaybackStatus"), "Playing");
+    const QVariantMap metadata = mapOf(seen.front().value("Metadata"));
+    EXPECT_EQ(metadata.value("xesam:title"), "Next");
+    EXPECT_EQ(metadata.value("mpris:length").toLongLong(), 10 * kSecond);
+    EXPECT_EQ(signatureOf(metadata.value("mpris:trackid")), "o");
+}
+
+TEST(Mpris, SeekedFollowsEverySeekAndTheRepeatStartingOver) {
+    MprisFixture f;
+    f.openTrack();
+    f.tick(Player::playing, 100);
+    f.forget();
+
+    f.bar("seekBar")->setValue(200); // the thumb released there
+    f.call("Seek", {qlonglong(-50 * kSecond)});
+    f.call("SetPosition",
+           {QVariant::fromValue(
+                mapOf(f.get(kPlayer, "Metadata")).value("mpris:trackid").value<QDBusObjectPath>()),
+            qlonglong(7 * kSecond)});
+    f.press(Qt::Key_R);
+    f.tick(Player::stopped, 0); // the end, with repeat on: from the start again
+    EXPECT_EQ(f.seeks(), (std::vector<qlonglong>{200 * kSecond, 150 * kSecond, 7 * kSecond, 0}));
+    EXPECT_EQ(f.fake.trace({"seek", "play"}), "seek(200) seek(150) seek(7) play");
+    EXPECT_EQ(f.get(kPlayer, "PlaybackStatus").toString(), "Playing");
+}
+
+TEST(Mpris, SeeksStayWithinTheTrackAndNeedTheRightTrack) {
+    MprisFixture f;
+    f.openTrack(QStringLiteral("/music/a.mp3"), 300);
+    f.tick(Player::playing, 100);
+    const QVariant track = QVariant::fromValue(
+        mapOf(f.get(kPlayer, "Metadata")).value("mpris:trackid").value<QDBusObjectPath>());
+    const QVariant otherTrack = QVariant::fromValue(QDBusObjectPath("/org/zemplay/Track/999"));
+    struct Case {
+        const char* method;
+        QVariantList arguments;
+        const char* calls;
+    };
+    for (const Case& c :
+         {Case{"Seek", {qlonglong(10 * kSecond)}, "getState seek(110)"},
+          Case{"Seek", {qlonglong(-400 * kSecond)}, "getState seek(0)"},
+          Case{"Seek", {qlonglong(1000 * kSecond)}, "getState seek(300)"},
+          Case{"Seek", {std::numeric_limits<qlonglong>::max()}, "getState seek(300)"},
+          Case{"Seek", {std::numeric_limits<qlonglong>::min()}, "getState seek(0)"},
+          Case{"Seek", {qlonglong(kSecond / 2)}, "getState seek(101)"},
+          Case{"SetPosition", {track, qlonglong(42 * kSecond)}, "getState seek(42)"},
+          Case{"SetPosition", {otherTrack, qlonglong(42 * kSecond)}, ""},
+          Case{"SetPosition", {track, qlonglong(-1)}, ""},
+          Case{"SetPosition", {track, qlonglong(301 * kSecond)}, ""}}) {
+        f.tick(Player::playing, 100);
+        f.fake.clear();
+        const QDBusMessage reply = f.call(QLatin1String(c.method), c.arguments);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        EXPECT_EQ(f.fake.trace(), c.calls) << c.method << " " << c.arguments.back().toLongLong();
+    }
+    // Stopped, the seek bar is off, and so is seeking.
+    f.button("stopButton")->click();
+    f.fake.clear();
+    f.call("Seek", {qlonglong(10 * kSecond)});
+    EXPECT_EQ(f.fake.trace(), "");
+}
+
+TEST(Mpris, VolumeMovesTheBarAndIsClamped) {
+    MprisFixture f;
+    struct Case {
+        double set;
+        int bar;
+        double read;
+    };
+    for (const Case& c : {Case{0.3, 30, 0.3}, Case{-1.0, 0, 0.0}, Case{2.5, 100, 1.0},
+                          Case{0.004, 0, 0.0}, Case{0.996, 100, 1.0}}) {
+        EXPECT_EQ(f.set(kPlayer, "Volume", c.set).type(), QDBusMessage::ReplyMessage);
+        EXPECT_EQ(f.bar("volumeBar")->value(), c.bar) << c.set;
+        EXPECT_EQ(f.fake.volume, c.bar) << c.set;
+        EXPECT_DOUBLE_EQ(f.get(kPlayer, "Volume").toDouble(), c.read) << c.set;
+    }
+}
+
+TEST(Mpris, LoopStatusIsTheRepeatMark) {
+    MprisFixture f;
+    f.showWindow();
+    QWidget* mark = f.widget("repeatMark");
+    for (const char* status : {"Track", "Track", "Playlist", "None", "None"}) {
+        const bool before = f.player().repeat();
+        f.set(kPlayer, "LoopStatus", QLatin1String(status));
+        const bool expected = status == QLatin1String("Playlist") ? before : status[0] == 'T';
+        EXPECT_EQ(mark->isVisible(), expected) << status;
+        EXPECT_EQ(f.action("Repeat(&R)")->isChecked(), expected) << status;
+        EXPECT_EQ(f.get(kPlayer, "LoopStatus").toString(), expected ? "Track" : "None") << status;
+    }
+}
+
+// Only local files: anything else is refused and changes nothing.
+TEST(Mpris, OpenUriTakesLocalFilesOnly) {
+    MprisFixture f;
+    f.openTrack(QStringLiteral("/music/a.mp3"));
+    for (const char* uri : {"http://example.org/a.mp3", "file://elsewhere/music/b.mp3",
+                            "file:b.mp3", "b.mp3", "", "file://", "not a uri at all:%%"}) {
+        const QDBusMessage reply = f.call("OpenUri", {QLatin1String(uri)});
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << uri;
+        EXPECT_EQ(reply.errorName(), "org.freedesktop.DBus.Error.InvalidArgs") << uri;
+    }
+    EXPECT_EQ(f.fake.trace(), "");
+    EXPECT_EQ(f.player().fileName(), "/music/a.mp3");
+}
+
+// As if picked in the open dialog: it plays, its folder becomes current and is kept.
+TEST(Mpris, OpenUriPlaysTheFileAndKeepsItsFolder) {
+    MprisFixture f;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("ä b.mp3"));
+    for (const QString& uri :
+         {QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded),
+          "file://localhost" + QUrl::fromLocalFile(path).path(QUrl::FullyEncoded)}) {
+        f.fake.clear();
+        const QDBusMessage reply = f.call("OpenUri", {uri});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        f.sync();
+        EXPECT_EQ(f.fake.trace({"open", "getState", "play"}),
+                  "open(" + path.toStdString() + ") getState play")
+            << uri.toStdString();
+        EXPECT_EQ(QDir::currentPath(), QDir(folder.path()).canonicalPath());
+        const QSettings saved(f.config.filePath("zemplay/zemplay.conf"), QSettings::IniFormat);
+        EXPECT_EQ(saved.value("Setting/Directory").toString(), QDir(folder.path()).canonicalPath());
+        EXPECT_EQ(f.get(kPlayer, "PlaybackStatus").toString(), "Playing");
+    }
+    // The open dialog offers it next.
+    f.dialog->answers.push_back(std::nullopt);
+    f.button("openButton")->click();
+    EXPECT_EQ(f.dialog->offered.back(), path);
+}
+
+TEST(Mpris, RaiseShowsTheWindowAndQuitEndsAsMenuQuitDoes) {
+    MprisFixture f;
+    QTemporaryDir folder;
+    QDir::setCurrent(folder.path());
+    EXPECT_FALSE(f.w->isVisible());
+    EXPECT_EQ(f.callRoot("Raise").type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(f.w->isVisible());
+    f.w->showMinimized();
+    f.callRoot("Raise");
+    EXPECT_FALSE(f.w->isMinimized());
+
+    f.openTrack();
+    // The caller has its answer, and then the window ends as Menu → Quit ends it.
+    EXPECT_EQ(f.callRoot("Quit").type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.endings.empty(); }, 5000));
+    EXPECT_EQ(f.endings, std::vector<int>{0});
+    EXPECT_EQ(f.fake.trace(), "close free");
+    const QSettings saved(f.config.filePath("zemplay/zemplay.conf"), QSettings::IniFormat);
+    EXPECT_EQ(saved.value("Setting/Directory").toString(), QDir(folder.path()).canonicalPath());
+}
+
+} // namespace

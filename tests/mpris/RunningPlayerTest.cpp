@@ -1,0 +1,73 @@
+// The launcher's side of one player per session: the URI it hands over, and what it finds on
+// the bus.
+#include "RunningPlayer.h"
+#include "MprisBus.h"
+
+#include <QUrl>
+#include <future>
+#include <string>
+
+namespace {
+
+TEST(RunningPlayer, FileUriEncodesEveryByteAToolkitWouldDecode) {
+    struct Case {
+        std::string path;
+        const char* uri;
+    };
+    for (const Case& c : {Case{"/music/a.mp3", "file:///music/a.mp3"},
+                          Case{"/a b/c d.mp3", "file:///a%20b/c%20d.mp3"},
+                          Case{"/100%#?;=&+.mp3", "file:///100%25%23%3F%3B%3D%26%2B.mp3"},
+                          Case{"/Grüße.mp3", "file:///Gr%C3%BC%C3%9Fe.mp3"},
+                          Case{"/\"quoted\" -x.mp3", "file:///%22quoted%22%20-x.mp3"},
+                          Case{"/tab\there\\back", "file:///tab%09here%5Cback"},
+                          Case{"/Az09-._~", "file:///Az09-._~"}}) {
+        EXPECT_EQ(fileUri(c.path), c.uri) << c.path;
+        // The player reads back the very path.
+        EXPECT_EQ(QUrl(QString::fromLatin1(c.uri), QUrl::StrictMode).toLocalFile().toStdString(),
+                  c.path);
+    }
+}
+
+TEST(RunningPlayer, WithNoPlayerOnTheBusTheStartPlaysItself) {
+    const HandOver handOver = handOverToRunningPlayer("/music/a.mp3");
+    EXPECT_EQ(handOver.outcome, HandOver::Outcome::NoRunningPlayer) << handOver.error;
+}
+
+// The launcher blocks on its calls; the player answers from this thread's event loop.
+HandOver handOverWhileServing(const std::string& commandLine) {
+    std::future<HandOver> done = std::async(
+        std::launch::async, [commandLine] { return handOverToRunningPlayer(commandLine); });
+    [[maybe_unused]] const bool finished = QTest::qWaitFor(
+        [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
+    return done.get();
+}
+
+TEST(RunningPlayer, ARunningPlayerTakesTheFileAndComesUp) {
+    MprisFixture f;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("new song ü.wav"));
+    const HandOver handOver = handOverWhileServing(path.toStdString());
+    EXPECT_EQ(handOver.outcome, HandOver::Outcome::HandedOver) << handOver.error;
+    f.sync();
+    EXPECT_EQ(f.fake.trace({"open", "play"}), "open(" + path.toStdString() + ") play");
+    EXPECT_TRUE(f.w->isVisible());
+    EXPECT_EQ(QDir::currentPath(), QDir(folder.path()).canonicalPath());
+}
+
+TEST(RunningPlayer, NoFileOnlyRaisesTheRunningWindow) {
+    MprisFixture f;
+    f.openTrack(QStringLiteral("/music/a.mp3"));
+    const HandOver handOver = handOverWhileServing("");
+    EXPECT_EQ(handOver.outcome, HandOver::Outcome::HandedOver) << handOver.error;
+    EXPECT_EQ(f.fake.trace(), "");
+    EXPECT_TRUE(f.w->isVisible());
+}
+
+TEST(RunningPlayer, ARelativePathIsNotHandedOver) {
+    MprisFixture f;
+    const HandOver handOver = handOverWhileServing("b.mp3");
+    EXPECT_EQ(handOver.outcome, HandOver::Outcome::Failed);
+    EXPECT_EQ(f.fake.trace(), "");
+}
+
+} // namespace

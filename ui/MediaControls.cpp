@@ -1,0 +1,15 @@
+#include "MediaControls.h"
+
+#include "MainWindow.h"
+#include "MprisService.h"
+
+void connectMediaControls(MprisService& mpris, MainWindow& window) {
+    QObject::connect(&mpris, &MprisService::raiseRequested, &window, [&window] {
+        window.show();
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.raise();
+        window.activateWindow();
+    });
+    QObject::connect(&mpris, &MprisService::quitRequested, &window, &MainWindow::close);
+    QObject::connect(&mpris, &MprisService::openRequested, &window, &MainWindow::openPickedFile);
+}
