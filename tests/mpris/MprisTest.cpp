@@ -16,10 +16,10 @@ constexpr qlonglong kSecond = 1000000;
 void fillRecord(FakeDecoder& fake, const char* title, const char* artist) {
     fake.openFill = [title, artist](char*, TrackInfo8* info) {
         *info = TrackInfo8{};
-        std::memcpy(info->Title, title, std::strlen(title));
-        std::memcpy(info->Text2, artist, std::strlen(artist) + 1);
-        std::memcpy(info->Text2 + std::strlen(artist) + 1, "junk", 4);
-        info->Length = 300;
+        std::memcpy(info->title, title, std::strlen(title));
+        std::memcpy(info->artist, artist, std::strlen(artist) + 1);
+        std::memcpy(info->artist + std::strlen(artist) + 1, "junk", 4);
+        info->length = 300;
     };
 }
 
