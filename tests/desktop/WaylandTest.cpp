@@ -4,6 +4,7 @@
 // driver. Only what the compositor and the sound output see is checked.
 #include "HeadlessWeston.h"
 
+#include "HeardAudio.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/prctl.h>
@@ -21,34 +23,6 @@
 
 namespace {
 
-// From the first sound on, whole stereo frames: the device may start on silence.
-std::vector<int16_t> fromFirstSound(const std::vector<int16_t>& samples) {
-    const auto first =
-        std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
-    return {samples.begin() + ((first - samples.begin()) & ~std::ptrdiff_t(1)), samples.end()};
-}
-
-std::vector<int16_t> reference(const QString& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file)
-        return {};
-    std::vector<int16_t> samples(static_cast<size_t>(info.frames * info.channels));
-    sf_read_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(file);
-    return fromFirstSound(samples);
-}
-
-std::vector<int16_t> heardIn(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<int16_t> samples(static_cast<size_t>(bytes.size()) / 2);
-    if (!samples.empty())
-        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
-    return fromFirstSound(samples);
-}
 
 // The scene graph lists every mapped view as a "View" line naming its role, client PID, title
 // and application id, followed by indented lines that say, among others, which outputs show
@@ -122,7 +96,7 @@ TEST(Wayland, WindowShowsUnderWestonAndTheFilePlays) {
     ASSERT_TRUE(shown) << weston.sceneGraph().toStdString();
 
     const auto playLimit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (heardIn(output).size() < expected.size() &&
+    while (heardFrom(output).size() < expected.size() &&
            std::chrono::steady_clock::now() < playLimit && program.state() == QProcess::Running)
         program.waitForFinished(20);
     ASSERT_EQ(program.state(), QProcess::Running);
@@ -136,7 +110,7 @@ TEST(Wayland, WindowShowsUnderWestonAndTheFilePlays) {
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 
-    const std::vector<int16_t> heard = heardIn(output);
+    const std::vector<int16_t> heard = heardFrom(output);
     ASSERT_GE(heard.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(heard[i], expected[i]) << "sample " << i;

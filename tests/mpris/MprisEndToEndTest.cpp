@@ -1,6 +1,7 @@
 // The real program and library on a private session bus: playerctl drives it as the desktop's
 // media keys would, and a second start hands its file to the first. Without a session bus,
 // every start is its own player.
+#include "HeardAudio.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <sndfile.h>
@@ -55,28 +57,6 @@ QString makeTone(const QTemporaryDir& folder, const QString& name, int hertz) {
                       {"-R", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "20",
                        "sine", QString::number(hertz), "vol", "0.5"});
     return path;
-}
-
-std::vector<int16_t> samplesOf(const QString& path, size_t count) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file)
-        return {};
-    std::vector<int16_t> samples(count);
-    samples.resize(size_t(sf_read_short(file, samples.data(), sf_count_t(count))));
-    sf_close(file);
-    return samples;
-}
-
-std::vector<int16_t> heardIn(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<int16_t> samples(size_t(bytes.size()) / 2);
-    if (!samples.empty())
-        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
-    return samples;
 }
 
 // Whether the start of a file was heard, from its first sample on.

@@ -1,5 +1,6 @@
 // The real program and library: a file named on the command line plays to its end through
 // SDL's disk driver, and ending the program (SIGTERM, as at log-out) saves the setting.
+#include "HeardAudio.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/prctl.h>
@@ -19,34 +21,6 @@
 
 namespace {
 
-// From the first sound on, whole stereo frames: the device may start on silence.
-std::vector<int16_t> fromFirstSound(const std::vector<int16_t>& samples) {
-    const auto first =
-        std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
-    return {samples.begin() + ((first - samples.begin()) & ~std::ptrdiff_t(1)), samples.end()};
-}
-
-std::vector<int16_t> reference(const QString& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file)
-        return {};
-    std::vector<int16_t> samples(static_cast<size_t>(info.frames * info.channels));
-    sf_read_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(file);
-    return fromFirstSound(samples);
-}
-
-std::vector<int16_t> heardIn(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<int16_t> samples(static_cast<size_t>(bytes.size()) / 2);
-    if (!samples.empty()) // the device may not have written yet; data() may then be null
-        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
-    return fromFirstSound(samples);
-}
 
 struct Session {
     QTemporaryDir work;
@@ -75,7 +49,7 @@ struct Session {
     void hear(size_t samples) {
         // The tracks are 1 s; the limit only keeps a broken build from hanging.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (heardIn(output).size() < samples && std::chrono::steady_clock::now() < limit &&
+        while (heardFrom(output).size() < samples && std::chrono::steady_clock::now() < limit &&
                program.state() == QProcess::Running)
             QThread::msleep(20);
         ASSERT_EQ(program.state(), QProcess::Running);
@@ -117,7 +91,7 @@ TEST(EndToEnd, CommandLineFilePlaysToTheEndAndQuittingSavesTheFolder) {
     run.start({track});
     run.hear(expected.size());
     run.endBySignal();
-    expectHeard(heardIn(run.output), expected);
+    expectHeard(heardFrom(run.output), expected);
 
     // No setting before: the program's own folder was made current, and is saved.
     EXPECT_EQ(run.savedFolder(), QFileInfo(QStringLiteral(ZEMPLAY_PROGRAM)).canonicalPath());
@@ -141,7 +115,7 @@ TEST(EndToEnd, RelativeNameIsReadInTheStartFolderAndIsNeverAnOption) {
     run.start({QStringLiteral("-reverse")});
     run.hear(expected.size());
     run.endBySignal();
-    expectHeard(heardIn(run.output), expected);
+    expectHeard(heardFrom(run.output), expected);
     // The saved folder still became current, and so is kept.
     EXPECT_EQ(run.savedFolder(), QDir(saved.path()).canonicalPath());
 }
@@ -155,7 +129,7 @@ TEST(EndToEnd, WithoutADisplayNothingPlaysAndTheProgramSaysSo) {
     ASSERT_TRUE(run.program.waitForFinished(10000));
     EXPECT_EQ(run.program.exitCode(), 1);
     EXPECT_TRUE(run.program.readAllStandardError().contains("no display"));
-    EXPECT_TRUE(heardIn(run.output).empty());
+    EXPECT_TRUE(heardFrom(run.output).empty());
 }
 
 } // namespace
