@@ -107,7 +107,8 @@ struct Soak {
         if (open) {
             expect(std::memchr(info.title, 0, 128) && std::memchr(info.artist, 0, 128),
                    "record texts not terminated: " + path);
-            expect(info.length >= 0 && info.sampleRate > 0 && (info.channels == 1 || info.channels == 2),
+            expect(info.length >= 0 && info.sampleRate > 0 &&
+                       (info.channels == 1 || info.channels == 2),
                    "record values: " + path);
         }
         expect(state() == 0, "state not 0 after open: " + path);

@@ -23,7 +23,6 @@
 
 namespace {
 
-
 // The scene graph lists every mapped view as a "View" line naming its role, client PID, title
 // and application id, followed by indented lines that say, among others, which outputs show
 // it. (Whether it still holds a buffer depends on the renderer: headless releases them.)

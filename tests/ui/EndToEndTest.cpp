@@ -21,7 +21,6 @@
 
 namespace {
 
-
 struct Session {
     QTemporaryDir work;
     QString output = work.filePath("heard.raw");
