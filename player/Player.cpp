@@ -78,10 +78,6 @@ void Player::play() {
     if (state == stopped) {
         showSeekPosition(0);
         const bool played = startPlaying();
-        if (played) {
-            position_ = 0;
-            setState(playing);
-        }
         setSeekEnabled(played);
         setPolling(played);
         startDancerIfOn();
@@ -141,11 +137,8 @@ void Player::poll() {
         const bool replayed = repeat_ && startPlaying();
         setSeekEnabled(replayed);
         setPolling(replayed);
-        if (replayed) {
-            position_ = 0;
-            setState(playing);
+        if (replayed)
             emit positionJumped(position_);
-        }
     } else if (seekFollowsPlayback_) {
         showSeekPosition(toSeekBarValue(position_));
     }
@@ -168,10 +161,15 @@ void Player::holdSeekBar() {
     seekFollowsPlayback_ = false;
 }
 
+// Plays the open track from its start.
 bool Player::startPlaying() {
     const bool played = decoder_.play() != 0;
-    if (!played && trackOpen_)
+    if (played) {
+        position_ = 0;
+        setState(playing);
+    } else if (trackOpen_) {
         emit playFailed();
+    }
     return played;
 }
 
