@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numbers>
+#include <vector>
 
 // A stream computed sample by sample from its frame index.
 class GeneratedSource : public vbmp3::Source {
@@ -53,6 +55,27 @@ inline std::unique_ptr<vbmp3::Source> indexSource(int32_t rate, int64_t frames) 
 
 inline int64_t frameIndex(int16_t left, int16_t right) {
     return (static_cast<int64_t>(right - 1) << 14) | (left - 1);
+}
+
+// A run of consecutive frame indices, first to last.
+struct Span {
+    int64_t first, last;
+    bool operator==(const Span&) const = default;
+};
+
+// Runs of consecutive frame indices in what was heard of an indexSource; silence is skipped.
+inline std::vector<Span> heardRuns(const std::vector<int16_t>& samples) {
+    std::vector<Span> runs;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+        if (samples[i] == 0 && samples[i + 1] == 0)
+            continue;
+        const int64_t f = frameIndex(samples[i], samples[i + 1]);
+        if (!runs.empty() && runs.back().last + 1 == f)
+            runs.back().last = f;
+        else
+            runs.push_back({f, f});
+    }
+    return runs;
 }
 
 // A cosine at `hz`, quantised to 16 bits so unity gain must reproduce it exactly.

@@ -17,26 +17,6 @@ constexpr int32_t rate = 8000;
 // Disk pace: 2 ms for each 32 ms device buffer at 8 kHz.
 constexpr int fast = 2;
 
-struct Span {
-    int64_t first, last;
-    bool operator==(const Span&) const = default;
-};
-
-// Runs of consecutive frame indices in what the device wrote; silence is skipped.
-std::vector<Span> heardRuns(const std::vector<int16_t>& samples) {
-    std::vector<Span> runs;
-    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
-        if (samples[i] == 0 && samples[i + 1] == 0)
-            continue;
-        const int64_t f = frameIndex(samples[i], samples[i + 1]);
-        if (!runs.empty() && runs.back().last + 1 == f)
-            runs.back().last = f;
-        else
-            runs.push_back({f, f});
-    }
-    return runs;
-}
-
 bool ended(Engine& engine) {
     int32_t pos = -1;
     return engine.state(&pos) == Engine::Stopped && pos == 0;

@@ -16,25 +16,6 @@ namespace {
 
 constexpr int32_t rate = PulseServer::rate;
 
-struct Span {
-    int64_t first, last;
-};
-
-// Runs of consecutive frame indices in what the sink played; silence is skipped.
-std::vector<Span> heardRuns(const std::vector<int16_t>& samples) {
-    std::vector<Span> runs;
-    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
-        if (samples[i] == 0 && samples[i + 1] == 0)
-            continue;
-        const int64_t f = frameIndex(samples[i], samples[i + 1]);
-        if (!runs.empty() && runs.back().last + 1 == f)
-            runs.back().last = f;
-        else
-            runs.push_back({f, f});
-    }
-    return runs;
-}
-
 std::string describe(const std::vector<Span>& runs) {
     std::string text;
     for (const Span& r : runs)
