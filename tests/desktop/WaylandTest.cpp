@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/prctl.h>
 #include <vector>
 
 namespace {
@@ -61,23 +60,18 @@ TEST(Wayland, WindowShowsUnderWestonAndTheFilePlays) {
     ASSERT_TRUE(weston.waitUntilListening()) << weston.logText().toStdString();
 
     const QString output = work.filePath("heard.raw");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = programEnvironment(output, work.filePath("config"));
     env.insert("QT_QPA_PLATFORM", "wayland");
     env.insert("WAYLAND_DISPLAY", HeadlessWeston::socketName);
     env.insert("XDG_RUNTIME_DIR", runtimeDir);
     env.remove("DISPLAY");
     // No session bus: a player already running on the developer's desktop must not be reached.
     env.remove("DBUS_SESSION_BUS_ADDRESS");
-    env.insert("SDL_AUDIODRIVER", "disk");
-    env.insert("SDL_DISKAUDIOFILE", output);
-    env.remove("SDL_DISKAUDIODELAY"); // real time, so nothing is padded in under load
-    env.insert("XDG_CONFIG_HOME", work.filePath("config"));
 
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    // Should this test die, the program must not outlive it holding ctest's output pipe open.
-    program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    endWithTest(program);
     program.start(QStringLiteral(ZEMPLAY_PROGRAM), {track});
     ASSERT_TRUE(program.waitForStarted());
 

@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sndfile.h>
-#include <sys/prctl.h>
 #include <vector>
 
 namespace {
@@ -70,17 +69,12 @@ bool heard(const QString& output, const QString& track) {
 struct Player {
     QTemporaryDir work;
     QString output = work.filePath("heard.raw");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = programEnvironment(output, work.filePath("config"));
     QProcess program;
 
     Player() {
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("SDL_AUDIODRIVER", "disk");
-        env.insert("SDL_DISKAUDIOFILE", output);
-        env.remove("SDL_DISKAUDIODELAY");
-        env.insert("XDG_CONFIG_HOME", work.filePath("config"));
         program.setProcessChannelMode(QProcess::SeparateChannels);
-        program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        endWithTest(program);
     }
 
     ~Player() {

@@ -1,15 +1,20 @@
 #pragma once
 
 // What the end-to-end tests compare: a sound file's samples and what SDL's disk driver wrote
-// (SDL_DISKAUDIOFILE), 16-bit interleaved. Link sndfile and QtCore.
+// (SDL_DISKAUDIOFILE), 16-bit interleaved; and how they start the real program so that it
+// writes there. Link sndfile and QtCore.
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <sndfile.h>
+#include <sys/prctl.h>
 #include <vector>
 
 // From the first sound on, whole stereo frames: the device may start on silence.
@@ -51,4 +56,21 @@ inline std::vector<int16_t> reference(const QString& path) {
 
 inline std::vector<int16_t> heardFrom(const QString& path) {
     return fromFirstSound(heardIn(path));
+}
+
+// The environment for the real program: offscreen, its sound written in real time (so nothing
+// is padded in under load) to `heard`, its settings under `config`.
+inline QProcessEnvironment programEnvironment(const QString& heard, const QString& config) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SDL_AUDIODRIVER", "disk");
+    env.insert("SDL_DISKAUDIOFILE", heard);
+    env.remove("SDL_DISKAUDIODELAY");
+    env.insert("XDG_CONFIG_HOME", config);
+    return env;
+}
+
+// Should the test die, the program must not outlive it holding ctest's output pipe open.
+inline void endWithTest(QProcess& program) {
+    program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }

@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/prctl.h>
 #include <vector>
 
 namespace {
@@ -24,18 +23,12 @@ namespace {
 struct Session {
     QTemporaryDir work;
     QString output = work.filePath("heard.raw");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = programEnvironment(output, work.filePath("config"));
     QProcess program;
 
     Session() {
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("SDL_AUDIODRIVER", "disk");
-        env.insert("SDL_DISKAUDIOFILE", output);
-        env.remove("SDL_DISKAUDIODELAY"); // real time, so nothing is padded in under load
-        env.insert("XDG_CONFIG_HOME", work.filePath("config"));
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        // Should this test die, the program must not outlive it holding ctest's output pipe.
-        program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        endWithTest(program);
     }
 
     void start(const QStringList& arguments) {
