@@ -52,7 +52,7 @@ void appendUtf8(std::string& out, uint32_t cp) {
     }
 }
 
-// The first string of UTF-16 text, little-endian unless a byte-order mark says otherwise.
+// The first string of UTF-16 text, in the byte order its mark says, else the one given.
 std::string utf16ToUtf8(std::span<const uint8_t> text, bool bigEndian) {
     if (text.size() >= 2 &&
         ((text[0] == 0xff && text[1] == 0xfe) || (text[0] == 0xfe && text[1] == 0xff))) {
@@ -90,8 +90,8 @@ std::string textFrame(std::span<const uint8_t> body) {
     const auto text = body.subspan(1);
     const std::string_view raw(reinterpret_cast<const char*>(text.data()), text.size());
     switch (body[0]) {
-    case 1:
-        return tagTextToUtf8(utf16ToUtf8(text, false));
+    case 1: // with a byte-order mark; without one, big-endian as the 2.4 form without it
+        return tagTextToUtf8(utf16ToUtf8(text, true));
     case 2:
         return tagTextToUtf8(utf16ToUtf8(text, true));
     default: // Latin-1, UTF-8, or an encoding of its own: read as the other tag texts

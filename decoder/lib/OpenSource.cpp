@@ -1,12 +1,15 @@
 #include "Id3Tags.h"
 #include "InputFile.h"
+#include "Mp4Source.h"
 #include "MpegSource.h"
 #include "MpegStreamMap.h"
 #include "RiffReader.h"
+#include "SndfileSource.h"
 #include "Sniff.h"
 #include "Source.h"
 #include "WavSource.h"
 
+#include <cstring>
 #include <vector>
 
 namespace vbmp3 {
@@ -42,14 +45,39 @@ std::optional<int64_t> readLeadingTags(const InputFile& file, int64_t begin, int
     return at;
 }
 
+uint32_t le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Where the frames of [begin, end) end: before an ID3v1 tag, and before an APEv2 tag ahead of
+// it or alone. An APEv2 tag written with only its footer starts with no mark of its own, so it
+// is found from the footer, or it would read as garbage cut into the last frame.
+int64_t trailingTagsStart(const InputFile& file, int64_t begin, int64_t end) {
+    uint8_t id3v1[3];
+    if (end - begin >= 128 && file.readAt(end - 128, id3v1, 3) == 3 &&
+        std::memcmp(id3v1, "TAG", 3) == 0)
+        end -= 128;
+    uint8_t footer[32];
+    if (end - begin >= 32 && file.readAt(end - 32, footer, sizeof footer) == sizeof footer &&
+        std::memcmp(footer, "APETAGEX", 8) == 0) {
+        const int64_t items = le32(footer + 12); // the footer included
+        const bool header = le32(footer + 20) & 0x80000000u;
+        const int64_t bytes = items + (header ? 32 : 0);
+        if (items >= 32 && bytes <= end - begin)
+            end -= bytes;
+    }
+    return end;
+}
+
 std::unique_ptr<Source> openMpeg(std::shared_ptr<InputFile> file, int64_t begin, int64_t end,
                                  const TagText& outside = {}) {
     TagText tags;
     const auto start = readLeadingTags(*file, begin, end, tags);
     if (!start)
         return nullptr;
-    const auto map = mapMpegStream(*file, *start, end, kSniffBytes);
-    if (!map || map->audioBytes * kMinAudioShareDivisor < end - *start)
+    const int64_t framesEnd = std::max(*start, trailingTagsStart(*file, *start, end));
+    const auto map = mapMpegStream(*file, *start, framesEnd, kSniffBytes);
+    if (!map || map->audioBytes * kMinAudioShareDivisor < framesEnd - *start)
         return nullptr;
     tags.fillFrom(readId3v1(*file, begin, end));
     tags.fillFrom(outside);
@@ -66,7 +94,34 @@ std::unique_ptr<Source> openRiff(std::shared_ptr<InputFile> file, const RiffInfo
         return openMpeg(std::move(file), riff.dataBegin, riff.dataEnd, {riff.title, riff.artist});
     if (!wave)
         return nullptr;
-    return WavSource::open(std::move(file), riff);
+    return openWavSource(std::move(file), riff);
+}
+
+std::unique_ptr<Source> openWithSndfile(std::shared_ptr<InputFile> file, int64_t begin,
+                                        SndfileKind kind, const TagText& tags = {}) {
+    auto bytes = std::make_unique<SndfileBytes>();
+    const int64_t end = file->size();
+    bytes->data = ByteRange{std::move(file), begin, end};
+    return SndfileSource::open(std::move(bytes), kind, tags);
+}
+
+// Some taggers put an ID3v2 tag in front of a FLAC stream. Only the tag headers are read
+// until the stream's mark is found, so MP3 files pay nothing for this.
+std::unique_ptr<Source> openTaggedFlac(std::shared_ptr<InputFile> file) {
+    int64_t at = 0;
+    for (int i = 0; i < kMaxLeadingTags; ++i) {
+        uint8_t head[10];
+        if (file->readAt(at, head, sizeof head) != sizeof head || id3v2TagSize(head) == 0)
+            break;
+        at += id3v2TagSize(head);
+    }
+    uint8_t mark[4];
+    if (at == 0 || file->readAt(at, mark, 4) != 4 || std::memcmp(mark, "fLaC", 4) != 0)
+        return nullptr;
+    TagText tags;
+    if (!readLeadingTags(*file, 0, file->size(), tags))
+        return nullptr;
+    return openWithSndfile(std::move(file), at, SndfileKind::Flac, tags);
 }
 
 std::unique_ptr<Source> openAnySource(const char* path) {
@@ -77,6 +132,22 @@ std::unique_ptr<Source> openAnySource(const char* path) {
     file->readAt(0, head, sizeof head);
     if (hasOtherFormatSignature(head))
         return nullptr;
+    switch (soundContainerOf(head)) {
+    case SoundContainer::Flac:
+        return openWithSndfile(std::move(file), 0, SndfileKind::Flac);
+    case SoundContainer::Ogg:
+        return openWithSndfile(std::move(file), 0, SndfileKind::Ogg);
+    case SoundContainer::Aiff:
+        return openWithSndfile(std::move(file), 0, SndfileKind::Aiff);
+    case SoundContainer::Mp4:
+        return openMp4Source(std::move(file));
+    case SoundContainer::None:
+        break;
+    }
+    if (id3v2TagSize(head) > 0) {
+        if (auto flac = openTaggedFlac(file))
+            return flac;
+    }
     RiffInfo riff;
     if (readRiff(*file, riff))
         return openRiff(file, riff);

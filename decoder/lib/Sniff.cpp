@@ -217,10 +217,15 @@ bool hasOtherFormatSignature(std::span<const uint8_t> head) {
         {0, "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"sv}, // old office documents
         {0, "{\\rtf"sv},                           // RTF
         {0, "SQLite format 3"sv},                  // SQLite
-        {0, "OggS"sv},                             // Ogg
-        {0, "fLaC"sv},                             // FLAC
-        {4, "ftyp"sv},                             // MP4, QuickTime
-        {0, "\x1a\x45\xdf\xa3"sv},                 // Matroska, WebM
+        {4, "ftypheic"sv},                         // HEIF and AVIF pictures
+        {4, "ftypheix"sv},
+        {4, "ftyphevc"sv},
+        {4, "ftypmif1"sv},
+        {4, "ftypmsf1"sv},
+        {4, "ftypavif"sv},
+        {4, "ftypavis"sv},
+        {4, "ftypcrx "sv},         // camera raw pictures
+        {0, "\x1a\x45\xdf\xa3"sv}, // Matroska, WebM
     };
     for (const Signature& s : kSignatures) {
         if (head.size() >= s.at + s.bytes.size() &&
@@ -228,6 +233,22 @@ bool hasOtherFormatSignature(std::span<const uint8_t> head) {
             return true;
     }
     return false;
+}
+
+SoundContainer soundContainerOf(std::span<const uint8_t> head) {
+    auto at = [&](size_t offset, std::string_view bytes) {
+        return head.size() >= offset + bytes.size() &&
+               std::memcmp(head.data() + offset, bytes.data(), bytes.size()) == 0;
+    };
+    if (at(0, "fLaC"))
+        return SoundContainer::Flac;
+    if (at(0, "OggS"))
+        return SoundContainer::Ogg;
+    if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC")))
+        return SoundContainer::Aiff;
+    if (at(4, "ftyp"))
+        return SoundContainer::Mp4;
+    return SoundContainer::None;
 }
 
 int64_t id3v2TagSize(std::span<const uint8_t> head) {

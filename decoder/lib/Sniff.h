@@ -88,9 +88,13 @@ int layer3SeekPreframes(const MpegHeader& h);
 inline constexpr size_t kFileSignatureBytes = 264;
 
 // Whether a file starts like a kind of file that is not ours to play: executables, shared
-// libraries, object files, archives, compressed files, images, documents, other containers.
+// libraries, object files, archives, compressed files, images, documents, video containers.
 // Frame-like bytes inside such files are chance, however many there are.
 bool hasOtherFormatSignature(std::span<const uint8_t> head);
+
+// The containers other than RIFF and MPEG that are played, by the signature they start with.
+enum class SoundContainer { None, Flac, Ogg, Aiff, Mp4 };
+SoundContainer soundContainerOf(std::span<const uint8_t> head);
 
 // Bytes taken by an ID3v2 tag at the start of head (header, body, footer); 0 when there is none.
 // May exceed what the file holds: the caller checks.

@@ -1,0 +1,107 @@
+#include "Mp4Source.h"
+
+#include "Mp4Plugin.h"
+#include "SampleRange.h"
+#include "Text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <dlfcn.h>
+#include <mutex>
+#include <string>
+
+namespace vbmp3 {
+
+namespace {
+
+// Loaded once and kept: FFmpeg's libraries are not made to be unloaded.
+const Vbmp3Mp4Module* mp4Module() {
+    static const Vbmp3Mp4Module* module = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Dl_info self{};
+        if (!dladdr(reinterpret_cast<void*>(&openMp4Source), &self) || !self.dli_fname)
+            return;
+        std::string path = self.dli_fname;
+        const size_t slash = path.rfind('/');
+        path = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" +
+               VBMP3_MP4_MODULE_FILE;
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            std::fprintf(stderr, "libvbmp3: MP4 files cannot be played: %s\n", dlerror());
+            return;
+        }
+        auto entry = reinterpret_cast<Vbmp3Mp4ModuleEntry>(dlsym(handle, VBMP3_MP4_MODULE_ENTRY));
+        module = entry ? entry() : nullptr;
+    });
+    return module;
+}
+
+class Mp4Source final : public Source {
+  public:
+    Mp4Source(const Vbmp3Mp4Module& module, std::shared_ptr<InputFile> file)
+        : module_(module), bytes_{std::move(file), 0, 0} {
+        bytes_.end = bytes_.file->size();
+    }
+    ~Mp4Source() override {
+        if (decoder_)
+            module_.close(decoder_);
+    }
+
+    bool open() {
+        reader_.opaque = &bytes_;
+        reader_.size = bytes_.size();
+        reader_.read = [](void* opaque, uint8_t* buffer, size_t bytes) {
+            return static_cast<ByteRange*>(opaque)->read(buffer, bytes);
+        };
+        reader_.seek = [](void* opaque, int64_t offset) {
+            return int(static_cast<ByteRange*>(opaque)->seek(offset, SEEK_SET) >= 0);
+        };
+        Vbmp3Mp4Track track{};
+        decoder_ = module_.open(&reader_, &track);
+        if (!decoder_ || track.channels < 1 || track.channels > 2 || track.frames <= 0)
+            return false;
+        track.title[sizeof track.title - 1] = '\0';
+        track.artist[sizeof track.artist - 1] = '\0';
+        meta_.title = tagTextToUtf8(track.title);
+        meta_.artist = tagTextToUtf8(track.artist);
+        meta_.rate = track.rate;
+        meta_.channels = track.channels;
+        meta_.bitrateKbps = track.bitrateKbps;
+        meta_.frames = track.frames;
+        return true;
+    }
+
+    const TrackMeta& meta() const override { return meta_; }
+
+    size_t read(float* out, size_t maxFrames) override {
+        const size_t frames = module_.read(decoder_, out, maxFrames);
+        limitSamples(out, std::min(frames, maxFrames) * size_t(meta_.channels));
+        return std::min(frames, maxFrames);
+    }
+
+    bool seek(int64_t frame) override {
+        return module_.seek(decoder_, std::clamp<int64_t>(frame, 0, meta_.frames)) != 0;
+    }
+
+  private:
+    const Vbmp3Mp4Module& module_;
+    ByteRange bytes_;
+    Vbmp3Mp4Reader reader_{};
+    Vbmp3Mp4Decoder* decoder_ = nullptr;
+    TrackMeta meta_;
+};
+
+} // namespace
+
+std::unique_ptr<Source> openMp4Source(std::shared_ptr<InputFile> file) {
+    const Vbmp3Mp4Module* module = mp4Module();
+    if (!module || !file)
+        return nullptr;
+    auto source = std::make_unique<Mp4Source>(*module, std::move(file));
+    if (!source->open())
+        return nullptr;
+    return source;
+}
+
+} // namespace vbmp3

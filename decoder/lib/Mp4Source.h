@@ -1,0 +1,14 @@
+#pragma once
+
+#include "InputFile.h"
+#include "Source.h"
+
+#include <memory>
+
+namespace vbmp3 {
+
+// MP4/M4A audio (AAC, ALAC) through the MP4 module, which is loaded from beside this library
+// the first time one is opened. nullptr when the module is missing or refuses the file.
+std::unique_ptr<Source> openMp4Source(std::shared_ptr<InputFile> file);
+
+} // namespace vbmp3
