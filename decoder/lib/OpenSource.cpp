@@ -7,6 +7,7 @@
 #include "SndfileSource.h"
 #include "Sniff.h"
 #include "Source.h"
+#include "VorbisSource.h"
 #include "WavSource.h"
 
 #include <cstring>
@@ -136,7 +137,9 @@ std::unique_ptr<Source> openAnySource(const char* path) {
     case SoundContainer::Flac:
         return openWithSndfile(std::move(file), 0, SndfileKind::Flac);
     case SoundContainer::Ogg:
-        return openWithSndfile(std::move(file), 0, SndfileKind::Ogg);
+        if (auto vorbis = VorbisSource::open(file))
+            return vorbis;
+        return openWithSndfile(std::move(file), 0, SndfileKind::Ogg); // Opus
     case SoundContainer::Aiff:
         return openWithSndfile(std::move(file), 0, SndfileKind::Aiff);
     case SoundContainer::Mp4:

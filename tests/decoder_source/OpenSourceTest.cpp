@@ -60,6 +60,9 @@ const FormatCase kFormats[] = {
     // Two files joined end to end play to the end of the second, as mpg123 plays them: every
     // frame whole (78 frames of 1152 each), as one encoder's padding does not hold for both.
     {"joined.mp3", 44100, 2, 2 * 78 * 1152, 128},
+    // An APEv2 tag with only its footer after the last frame is a tag, not garbage cut into
+    // that frame: all 78 frames play.
+    {"ape_footer.mp3", 44100, 2, 88200, 128},
 };
 
 void PrintTo(const FormatCase& c, std::ostream* os) {
@@ -117,6 +120,7 @@ const TagCase kTags[] = {
     {"tag_latin1.mp3", "Café Title", "Café Artist"},      // ID3v2.3 Latin-1
     {"tag_utf16be.mp3", "Ünïcode ♪", "Big Endian"},       // ID3v2.4 UTF-16BE
     {"tag_utf8.mp3", "日本語 title", "Ärtist"},           // ID3v2.4 UTF-8
+    {"tag_utf16_nobom.mp3", "Ünïcode ♪", "No Mark"},      // UTF-16 without a mark: big-endian
     {"id3v1_only.mp3", "Old Café", "V1 Artist"},          // Latin-1 ID3v1
     {"info_title.wav", "Riff Title", "Riff Artist Café"}, // RIFF INFO, Latin-1
     {"rmp3.rmp", "Rmp Title", "Rmp Artist"},              // INFO around MPEG data
@@ -150,7 +154,9 @@ TEST(OpenSource, RefusesWhatIsNotAPlayableFile) {
         "rate_500.wav", "rate_999.wav", "rate_768001.wav", "rate_4000000000.wav",
         // Other kinds of file, even with a whole MP3 stream inside.
         "elf_then_mp3.bin", "pdf_then_mp3.pdf", "png_then_mp3.png", "archive_then_mp3.a",
-        "mp3_in.tar", "long_cbr.mp3.gz"};
+        "mp3_in.tar", "long_cbr.mp3.gz",
+        // Named as sounds of the other kinds.
+        "picture.flac", "program.opus", "document.m4a", "picture.m4a"};
     for (const char* name : bad) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(openFixture(name));

@@ -1,0 +1,126 @@
+#include "VorbisSource.h"
+
+#include "SampleRange.h"
+#include "Text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vorbis/vorbisfile.h>
+
+namespace vbmp3 {
+
+namespace {
+// Frames decoded at a time: bounds the mixing buffer whatever the channel count.
+constexpr int kReadFrames = 1024;
+} // namespace
+
+struct VorbisSource::File {
+    ByteRange bytes;
+    OggVorbis_File vf{};
+    bool open = false;
+    int link = -1; // the logical stream being played
+};
+
+std::unique_ptr<Source> VorbisSource::open(std::shared_ptr<InputFile> file) {
+    if (!file)
+        return nullptr;
+    std::unique_ptr<VorbisSource> src(new VorbisSource);
+    src->file_ = std::make_unique<File>();
+    File& f = *src->file_;
+    const int64_t size = file->size();
+    f.bytes = ByteRange{std::move(file), 0, size};
+
+    ov_callbacks io{};
+    io.read_func = [](void* ptr, size_t size, size_t count, void* h) -> size_t {
+        const size_t bytes = size * count;
+        return size ? static_cast<ByteRange*>(h)->read(ptr, bytes) / size : 0;
+    };
+    io.seek_func = [](void* h, ogg_int64_t offset, int whence) -> int {
+        return static_cast<ByteRange*>(h)->seek(offset, whence) >= 0 ? 0 : -1;
+    };
+    io.tell_func = [](void* h) -> long { return long(static_cast<ByteRange*>(h)->pos); };
+    if (ov_open_callbacks(&f.bytes, &f.vf, nullptr, 0, io) != 0)
+        return nullptr;
+    f.open = true;
+
+    const vorbis_info* info = ov_info(&f.vf, 0);
+    if (!info || info->channels < 1 || info->rate <= 0 || info->rate > INT32_MAX)
+        return nullptr;
+    // Chained streams of another format are not played: the first one is.
+    bool sameFormat = true;
+    for (int i = 1; i < ov_streams(&f.vf); ++i) {
+        const vorbis_info* next = ov_info(&f.vf, i);
+        sameFormat =
+            sameFormat && next && next->channels == info->channels && next->rate == info->rate;
+    }
+    const ogg_int64_t frames = ov_pcm_total(&f.vf, sameFormat ? -1 : 0);
+    if (frames <= 0)
+        return nullptr;
+
+    src->fileChannels_ = info->channels;
+    if (info->channels > 2)
+        src->downmix_.emplace(vorbisSpeakerOrder(info->channels));
+    TrackMeta& meta = src->meta_;
+    if (vorbis_comment* tags = ov_comment(&f.vf, 0)) {
+        if (const char* title = vorbis_comment_query(tags, "TITLE", 0))
+            meta.title = tagTextToUtf8(title);
+        if (const char* artist = vorbis_comment_query(tags, "ARTIST", 0))
+            meta.artist = tagTextToUtf8(artist);
+    }
+    meta.rate = int32_t(info->rate);
+    meta.channels = std::min(info->channels, 2);
+    meta.frames = frames;
+    const double seconds = double(frames) / double(info->rate);
+    meta.bitrateKbps = int32_t(std::min(double(size) * 8.0 / seconds / 1000.0 + 0.5, 1e6));
+    return src;
+}
+
+VorbisSource::~VorbisSource() {
+    if (file_ && file_->open)
+        ov_clear(&file_->vf);
+}
+
+size_t VorbisSource::read(float* out, size_t maxFrames) {
+    const int want = int(std::clamp<int64_t>(meta_.frames - pos_, 0,
+                                             std::min<int64_t>(int64_t(maxFrames), kReadFrames)));
+    for (int tries = 0; want > 0 && tries < 64; ++tries) {
+        float** pcm = nullptr;
+        int link = 0;
+        const long got = ov_read_float(&file_->vf, &pcm, want, &link);
+        if (got == OV_HOLE)
+            continue; // a gap in the pages: decoding goes on after it
+        if (got <= 0)
+            return 0;
+        if (file_->link < 0)
+            file_->link = link;
+        const vorbis_info* info = ov_info(&file_->vf, link);
+        if (!info || info->channels != fileChannels_)
+            return 0;
+        const auto frames = size_t(got);
+        const auto channels = size_t(fileChannels_);
+        float* interleaved = out;
+        if (downmix_) {
+            unmixed_.resize(frames * channels);
+            interleaved = unmixed_.data();
+        }
+        for (size_t i = 0; i < frames; ++i)
+            for (size_t c = 0; c < channels; ++c)
+                interleaved[i * channels + c] = pcm[c][i];
+        limitSamples(interleaved, frames * channels);
+        if (downmix_)
+            downmix_->apply(unmixed_.data(), frames, out);
+        pos_ += int64_t(frames);
+        return frames;
+    }
+    return 0;
+}
+
+bool VorbisSource::seek(int64_t frame) {
+    frame = std::clamp<int64_t>(frame, 0, meta_.frames);
+    if (ov_pcm_seek(&file_->vf, frame) != 0)
+        return false;
+    pos_ = frame;
+    return true;
+}
+
+} // namespace vbmp3
