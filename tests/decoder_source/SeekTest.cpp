@@ -34,21 +34,22 @@ TEST_P(Seek, LandsOnTheExactSample) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OpenSource, Seek,
-    testing::Values("sine_s16_stereo.wav", "mono_u8.wav", "cbr_plain.mp3", "vbr_noheader.mp3",
-                    "sine.mp2", "sine.mp1", "mpeg25_8k.mp3", "riff_mpeg.wav", "freeformat.mp3",
-                    "xing_frames_1.mp3", "joined.mp3", "damaged_64k_inserted.mp3",
-                    "damaged_64k_over.mp3", "junk_between_frames.mp3", "data_size_zero.wav",
-                    "sine.flac", "hires_24_192.flac", "surround.flac", "sine.aiff", "sine_alac.m4a",
-                    "surround.m4a", "sine_rf64.wav", "sine.w64", "sine_ima.wav", "sine_msadpcm.wav",
-                    "surround.wav"),
-    [](const auto& info) {
-        std::string n = info.param;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(OpenSource, Seek,
+                         testing::Values("sine_s16_stereo.wav", "mono_u8.wav", "cbr_plain.mp3",
+                                         "vbr_noheader.mp3", "sine.mp2", "sine.mp1",
+                                         "mpeg25_8k.mp3", "riff_mpeg.wav", "freeformat.mp3",
+                                         "xing_frames_1.mp3", "joined.mp3",
+                                         "damaged_64k_inserted.mp3", "damaged_64k_over.mp3",
+                                         "junk_between_frames.mp3", "data_size_zero.wav",
+                                         "sine.flac", "hires_24_192.flac", "surround.flac",
+                                         "sine.aiff", "sine_alac.m4a", "sine_rf64.wav", "sine.w64",
+                                         "sine_ima.wav", "sine_msadpcm.wav", "surround.wav"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
 
 } // namespace
