@@ -9,7 +9,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -348,4 +351,72 @@ TEST_F(Api, TwoThreadsCallingAtOnceKeepItWhole) {
     ASSERT_NE(openFile(fixture("beat.wav")), 0);
     EXPECT_NE(vbmp3_play(), 0) << "still plays afterwards";
     EXPECT_EQ(state(), 1);
+}
+
+namespace {
+
+bool mapped(const char* library) {
+    std::ifstream maps("/proc/self/maps");
+    const std::string all((std::istreambuf_iterator<char>(maps)), {});
+    return all.find(library) != std::string::npos;
+}
+
+} // namespace
+
+// Lossless kinds other than WAV are heard as the very samples they hold, and their record
+// says their title, artist and length.
+TEST_F(Api, LosslessKindsAreHeardSampleForSample) {
+    struct Case {
+        const char* file;
+        const char* title;
+        const char* artist;
+    } cases[] = {{"sine.flac", "Flac Title ♪", "Flac Artist"},
+                 {"sine.aiff", "Aiff Title", "Aiff Artist"},
+                 {"sine_alac.m4a", "Alac Title", "Alac Artist"},
+                 {"sine.w64", "", ""},
+                 {"sine_rf64.wav", "", ""}};
+    const std::vector<int16_t> expected =
+        fromFirstSound(reference(fixture("sine_s16_stereo.wav")), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DiskAudio disk(DiskAudio::realTime);
+        ASSERT_NE(vbmp3_init(), 0);
+        vbmp3_setVolume(100, 100);
+        TrackInfo8 info{};
+        ASSERT_NE(openFile(fixture(c.file), &info), 0);
+        EXPECT_STREQ(info.title, c.title);
+        EXPECT_STREQ(info.artist, c.artist);
+        EXPECT_EQ(info.sampleRate, 44100);
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_EQ(info.length, 2);
+        ASSERT_NE(vbmp3_play(), 0);
+        ASSERT_TRUE(waitFor(ended));
+        vbmp3_close();
+        vbmp3_free();
+
+        const std::vector<int16_t> heard = fromFirstSound(disk.samples(), 2);
+        ASSERT_GE(heard.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(heard[i], expected[i]) << "sample " << i;
+        EXPECT_TRUE(std::all_of(heard.begin() + std::ptrdiff_t(expected.size()), heard.end(),
+                                [](int16_t s) { return s == 0; }));
+    }
+}
+
+// FFmpeg costs nothing to a start that plays anything else: its module and libraries are
+// loaded only when an MP4 file is opened. Checked in a fresh run of this program, which has
+// loaded nothing yet whatever ran before in this one.
+TEST_F(Api, FfmpegIsLoadedOnlyForMp4Files) {
+    if (std::getenv("ZEMPLAY_FRESH_PROCESS")) {
+        for (const char* file : {"cbr_plain.mp3", "sine_s16_stereo.wav", "sine.flac", "sine.ogg",
+                                 "sine.opus", "sine.aiff"})
+            ASSERT_NE(openFile(fixture(file)), 0) << file;
+        EXPECT_FALSE(mapped("libvbmp3-mp4") || mapped("libavcodec") || mapped("libavformat"));
+        ASSERT_NE(openFile(fixture("sine_aac.m4a")), 0);
+        EXPECT_TRUE(mapped("libvbmp3-mp4") && mapped("libavcodec"));
+        return;
+    }
+    const std::string command = "ZEMPLAY_FRESH_PROCESS=1 /proc/" + std::to_string(getpid()) +
+                                "/exe --gtest_filter=Api.FfmpegIsLoadedOnlyForMp4Files >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
 }
