@@ -1,4 +1,17 @@
-/* libvbmp3: MPEG audio and WAV playback behind a plain C interface.
+/* libvbmp3: sound-file playback behind a plain C interface.
+
+   Kinds, recognised by content whatever the file's name: MPEG audio layers I-III (also inside
+   RIFF), WAV (PCM, float, A-law, µ-law, IMA and MS ADPCM, GSM 6.10; RF64, Wave64, and plain
+   WAV past 4 GiB whose sizes say 0, all ones or wrapped), FLAC, Ogg Vorbis, Ogg Opus,
+   AIFF/AIFF-C, and MP4/M4A with AAC or ALAC. MP4 files are decoded by FFmpeg in a module of
+   this library, libvbmp3-mp4.so beside it, loaded the first time one is opened; FFmpeg reads
+   only the bytes handed to it, with only its mov demuxer and AAC and ALAC decoders. Executables,
+   libraries, archives, pictures and documents are refused whatever their name. More than two
+   channels are mixed down to stereo (centre and surrounds at -3 dB, LFE left out, scaled so
+   that nothing clips). The length is what plays: encoder delay and padding are left out
+   (MPEG gapless headers, Opus pre-skip, Vorbis granules, the MP4 edit list or iTunSMPB).
+   Title and artist come from ID3v1/v2, RIFF INFO, Vorbis comments (FLAC, Vorbis, Opus), AIFF
+   NAME/AUTH and MP4 atoms.
 
    Threads: the calls are serialized. Any thread may call any function; one call runs at a time
    and the others wait for it. No function waits for the sound device to close except
@@ -27,7 +40,13 @@
      start (8 for free format); a frame is at most 4096 bytes; at most 65536 runs of audio
      between damaged stretches (later ones are not played) and 65536 muted frames, at most 16
      after each gap;
-   - RIFF: at most 4096 chunks, LIST/INFO read up to 64 KiB, a fmt chunk up to 256 bytes;
+   - RIFF, RF64, Wave64: at most 4096 chunks, LIST/INFO read up to 64 KiB, a fmt chunk up to
+     256 bytes; libsndfile is shown only the fmt and data chunks;
+   - the other kinds: at most 1024 frames are decoded at a time whatever the channel count; an
+     MP4 stream ends after 4096 packets in a row that give no sound, and has at most 64
+     channels;
+   - an ID3v2 tag in front of a FLAC stream is read as in front of MPEG audio; an APEv2 tag
+     at the end of an MPEG stream is found from its footer;
    - reading: one 256 KiB buffer for the walk through the file at open, and 64 KiB of
      read-ahead while playing.
 */

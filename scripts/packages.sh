@@ -1,17 +1,19 @@
 # Sourced by the scripts here: the project's Debian packages, and install_missing PACKAGE...,
 # which installs those that are not installed yet (as root, or through sudo).
 
-# Building and running: the toolkit, the decoders, the output, and sox and lame for the demo.
+# Building and running: the toolkit, the decoders (FFmpeg's for MP4), the output, and sox and
+# lame for the demo.
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-wayland libgl-dev libdbus-1-dev
-  libmpg123-dev libsndfile1-dev libsdl2-dev libkissfft-dev
+  libmpg123-dev libsndfile1-dev libvorbis-dev libsdl2-dev libkissfft-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   sox libsox-fmt-all lame
 )
 # Testing: the test framework, fixture tools, and what the desktop tests start.
 test_packages=(
   libgtest-dev libgmock-dev googletest
-  twolame pulseaudio pulseaudio-utils
+  twolame flac opus-tools vorbis-tools ffmpeg pulseaudio pulseaudio-utils
   dbus playerctl at-spi2-core python3-pyatspi
   xvfb xauth xdotool python3
   desktop-file-utils appstream shared-mime-info weston
