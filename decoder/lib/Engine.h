@@ -52,6 +52,8 @@ class Engine {
 
   private:
     void halt();
+    bool playFrom(int64_t frame);
+    int64_t heardFrames();
     void finishIfEnded();
     void prefill();
     bool feedOnce();
@@ -65,6 +67,8 @@ class Engine {
     TrackMeta meta_;
     int32_t length_ = 0;
     State state_ = Stopped;
+    // Where playback was heard last when the output went away for good; -1 otherwise.
+    int64_t lostAt_ = -1;
     int32_t volumeLeft_ = 100;
     int32_t volumeRight_ = 100;
 

@@ -177,8 +177,8 @@ TEST(Playback, SpectrumOfWhatIsHeard) {
     engine.spectrum(a, b);
     EXPECT_EQ(*std::max_element(a, a + VBMP3_SPECTRUM_VALUES), 0) << "nothing playing";
 
-    // 8192 Hz, bin 32 is 512 Hz; a mono track at full scale.
-    ASSERT_TRUE(engine.open(toneSource(8192, 1, 8192 * 5, 512, 1.0), nullptr));
+    // Bin 32 is 2756.25 Hz at 44.1 kHz; a mono track at full scale.
+    ASSERT_TRUE(engine.open(toneSource(44100, 1, 44100 * 5, 2756.25, 1.0), nullptr));
     ASSERT_TRUE(engine.play());
     ASSERT_TRUE(waitFor([&] {
         engine.spectrum(a, b);
