@@ -43,6 +43,8 @@ class Engine {
     void volume(int32_t* left, int32_t* right) const;
     void spectrum(int32_t* specA, int32_t* specB);
     void setFftWindow(int32_t kind) { spectrum_.setWindow(kind); }
+    // The frame being heard now (while stopped, wherever the last stream was).
+    int64_t heardFrames();
     // How long a paused track keeps the sound device, and how long a lost one is looked for.
     void setDeviceTimes(std::chrono::milliseconds releaseDelay,
                         std::chrono::milliseconds recoveryLimit) {
@@ -53,7 +55,6 @@ class Engine {
   private:
     void halt();
     bool playFrom(int64_t frame);
-    int64_t heardFrames();
     void finishIfEnded();
     void prefill();
     bool feedOnce();

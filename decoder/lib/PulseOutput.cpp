@@ -252,11 +252,11 @@ bool PulseOutput::makeStream() {
                         static_cast<uint8_t>(channels_)};
     pa_channel_map map;
     pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-    const Proplist given = environmentProperties();
+    // The environment's names are the client's; the stream carries them too, over ours.
     Proplist props(pa_proplist_new());
-    setUnlessGiven(props.get(), given.get(), PA_PROP_MEDIA_NAME,
-                   title_.empty() ? "zemplay" : title_.c_str());
-    setUnlessGiven(props.get(), given.get(), PA_PROP_MEDIA_ROLE, "music");
+    pa_proplist_sets(props.get(), PA_PROP_MEDIA_NAME, title_.empty() ? "zemplay" : title_.c_str());
+    pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "music");
+    pa_proplist_update(props.get(), PA_UPDATE_REPLACE, environmentProperties().get());
     stream_ = pa_stream_new_with_proplist(context_, nullptr, &spec, &map, props.get());
     if (!stream_)
         return false;
