@@ -59,9 +59,10 @@ void Output::close() {
 }
 
 size_t Output::prefillFrames() const {
-    return std::min(writeFrames() * 2,
-                    std::max<size_t>(static_cast<size_t>(rate_) / 10,
-                                     4 * static_cast<size_t>(backend_->latencyFrames())));
+    if (channels_ == 0)
+        return 0;
+    return std::min(ring_.capacity() / static_cast<size_t>(channels_) / 2,
+                    static_cast<size_t>(backend_->prefillFrames()));
 }
 
 size_t Output::writeFrames() const {

@@ -28,8 +28,8 @@ class OutputBackend {
     virtual bool start(Deadline deadline) = 0;
     // Lets the stream go at once, without waiting for the device.
     virtual void close() = 0;
-    // Frames the device takes at a time.
-    virtual int32_t latencyFrames() const = 0;
+    // How much the writer puts in before the device starts.
+    virtual int32_t prefillFrames() const = 0;
 
     virtual void setPaused(bool paused) = 0;
     virtual void setGains(float left, float right) = 0;

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 namespace vbmp3 {
 
@@ -143,7 +142,7 @@ void PulseOutput::close() {
     dropStream();
 }
 
-int32_t PulseOutput::latencyFrames() const {
+int32_t PulseOutput::prefillFrames() const {
     return static_cast<int32_t>(int64_t{rate_} * startMs / 1000);
 }
 
@@ -457,21 +456,30 @@ bool PulseOutput::streamSettled() const {
            contextState() != PA_CONTEXT_READY;
 }
 
-// Waits with the lock held, which the client library's thread takes in turn; its callbacks
-// signal every change.
+// Waits with the lock held; the client library's thread takes it in turn, and its callbacks and
+// an alarm at the deadline signal.
 bool PulseOutput::waitUntil(Deadline deadline, bool (PulseOutput::*settled)() const) {
-    while (!(this->*settled)()) {
-        if (Clock::now() >= deadline)
-            return false;
-        pa_threaded_mainloop_unlock(loop_);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        pa_threaded_mainloop_lock(loop_);
-    }
-    return true;
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+    timeval when;
+    pa_gettimeofday(&when);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    pa_timeval_add(&when, static_cast<pa_usec_t>(std::max<int64_t>(left.count(), 0)));
+    pa_time_event* alarm = api->time_new(
+        api, &when,
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+        },
+        loop_);
+    while (!(this->*settled)() && Clock::now() < deadline)
+        pa_threaded_mainloop_wait(loop_);
+    api->time_free(alarm);
+    return (this->*settled)();
 }
 
 void PulseOutput::onContextState(pa_context* context, void* self) {
     auto* output = static_cast<PulseOutput*>(self);
+    pa_threaded_mainloop_signal(output->loop_, 0);
     const pa_context_state_t state = pa_context_get_state(context);
     if (state == PA_CONTEXT_READY && output->recovering_)
         output->recover();
@@ -481,6 +489,7 @@ void PulseOutput::onContextState(pa_context* context, void* self) {
 
 void PulseOutput::onStreamState(pa_stream* stream, void* self) {
     auto* output = static_cast<PulseOutput*>(self);
+    pa_threaded_mainloop_signal(output->loop_, 0);
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (state == PA_STREAM_READY) {
         output->applyVolume();

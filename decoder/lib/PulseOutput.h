@@ -43,7 +43,7 @@ class PulseOutput final : public OutputBackend {
     bool prepare(int32_t rate, int32_t channels, Deadline deadline) override;
     bool start(Deadline deadline) override;
     void close() override;
-    int32_t latencyFrames() const override;
+    int32_t prefillFrames() const override;
 
     void setPaused(bool paused) override;
     void setGains(float left, float right) override;

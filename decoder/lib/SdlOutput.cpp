@@ -135,9 +135,9 @@ void SdlOutput::setTitle(const std::string& title) {
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, title.empty() ? "zemplay" : title.c_str());
 }
 
-int32_t SdlOutput::latencyFrames() const {
+int32_t SdlOutput::prefillFrames() const {
     const std::lock_guard lock(callbackMutex_);
-    return latency_;
+    return 4 * latency_;
 }
 
 void SdlOutput::setPaused(bool paused) {

@@ -46,7 +46,7 @@ class SdlOutput final : public OutputBackend {
     // SDL converts if the device wants another format.
     bool start(Deadline deadline) override;
     void close() override;
-    int32_t latencyFrames() const override;
+    int32_t prefillFrames() const override;
 
     // While paused the device keeps running on silence, so what it buffered is still heard,
     // until the release delay passes; resuming takes a device again.

@@ -6,8 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <future>
+#include <numbers>
 #include <vector>
 
 using namespace vbmp3;
@@ -225,4 +232,56 @@ TEST_F(SoundServer, AServerGoneLongerThanTheWaitLeavesTheTrackPausedWhereItWas) 
     server_.stopRecording();
     const std::vector<Span> runs = heardRuns(server_.recorded("resumed.raw"));
     EXPECT_EQ(runs, (std::vector<Span>{{lostAt, frames - 1}})) << describe(runs);
+}
+
+// The dancer reads what is heard, not what was last handed to the server half a second ahead.
+TEST_F(SoundServer, TheSpectrumIsThatOfTheHeardFrames) {
+    constexpr int64_t toneFrom = 2 * rate;
+    constexpr int bin = 10; // 870 Hz at this rate
+    const double hz = bin * rate / static_cast<double>(Spectrum::framesFor(rate));
+    ASSERT_TRUE(engine_.open(std::make_unique<GeneratedSource>(
+                                 rate, 2, 4 * rate,
+                                 [&](int64_t f, int) {
+                                     return f < toneFrom
+                                                ? 0.0f
+                                                : static_cast<float>(std::sin(2 * std::numbers::pi *
+                                                                              hz * f / rate));
+                                 }),
+                             nullptr));
+    ASSERT_TRUE(engine_.play());
+    int32_t a[VBMP3_SPECTRUM_VALUES], b[VBMP3_SPECTRUM_VALUES];
+    int64_t heard = 0;
+    ASSERT_TRUE(waitFor([&] {
+        engine_.spectrum(a, b);
+        heard = engine_.heardFrames();
+        return a[bin] >= 90;
+    }));
+    EXPECT_GE(heard, toneFrom) << "the tone was shown before it was heard";
+    EXPECT_LE(heard, toneFrom + rate * 30 / 1000);
+}
+
+// A server that takes the connection and never answers holds play for the open's time limit,
+// no longer; play then fails as for no device.
+TEST(SilentSoundServer, PlayGivesUpAfterTheOpenLimit) {
+    const std::string path = testing::TempDir() + "vbmp3-silent-" + std::to_string(getpid());
+    std::remove(path.c_str());
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
+    unsetenv("SDL_AUDIODRIVER");
+
+    Engine engine;
+    ASSERT_TRUE(engine.init());
+    ASSERT_TRUE(engine.open(indexSource(rate, rate), nullptr));
+    auto played = std::async(std::launch::async, [&] { return engine.play(); });
+    ASSERT_EQ(played.wait_for(20s), std::future_status::ready) << "play hangs";
+    EXPECT_FALSE(played.get());
+    EXPECT_EQ(engine.state(nullptr), Engine::Stopped);
+    engine.free();
+    close(listener);
+    std::remove(path.c_str());
 }
