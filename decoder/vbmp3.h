@@ -15,25 +15,31 @@
 
    Threads: the calls are serialized. Any thread may call any function; one call runs at a time
    and the others wait for it. No function waits for the sound device to close except
-   vbmp3_free, which releases SDL completely and so waits for the last close (a few device
-   buffers, about 60 ms at 44.1 kHz); vbmp3_play waits for the device to open.
+   vbmp3_free, which releases the sound output completely and so waits for the last close;
+   vbmp3_play (and vbmp3_restart after the output went away) waits for a device to open, at
+   most 3 s, and past that fails as for no device.
 
    Failures: no exception or abort leaves the library; a call that fails inside returns its
    failure value (0; vbmp3_getState: stopped at position 0).
 
-   Sound output: the stream is named "zemplay" with the music role (unless the environment
-   already names it through SDL's hints or PULSE_PROP). While paused for more than 3 s and
-   while stopped the device is released; resuming takes it again where playback was. When the
-   device goes away, the default device is opened again within about a second and playback
-   goes on where it was (vbmp3_getState keeps reporting playing meanwhile); if none comes back
-   within 5 s, playback stops and stderr says why. When vbmp3_play fails for want of a device,
-   stderr names the SDL driver that failed.
+   Sound output: each play picks its way afresh. With SDL_AUDIODRIVER set, SDL2 plays through
+   that driver; otherwise the desktop's sound server (PulseAudio, or PipeWire serving its
+   protocol) is used when one answers, else SDL2's own choice. To the server the stream is
+   zemplay's music, named after the track's title, unless the environment (PULSE_PROP, SDL's
+   hints) names it. The server holds half a second of sound: pause, seek, stop and the volume
+   (the stream's own, on our curve) still take effect at once, and the position and spectrum
+   follow what is heard. Through SDL2 the device is released while paused for more than 3 s
+   and while stopped; resuming takes it again where playback was. When the output goes away,
+   it is looked for again for 5 s and playback goes on where it was (vbmp3_getState keeps
+   reporting playing meanwhile); if none comes back, the track is paused where it was heard,
+   stderr says that the sound output went away, and the next vbmp3_restart goes on from there
+   on whatever output works then.
 
    Bounds (nothing the library allocates or waits for follows a header value unchecked):
    - the output takes 1 000 to 768 000 Hz, 1 or 2 channels; vbmp3_open refuses a
      track outside;
-   - its device buffer is at most 8192 frames, its decoded-audio buffer at most 2^20 samples
-     (4 MiB), half a second at the highest rate;
+   - its decoded-audio buffer holds 1.5 s, at most 2^21 samples (8 MiB); SDL2's device buffer
+     is at most 8192 frames and a quarter of that;
    - files: at most 4 leading ID3v2 tags, each read up to 16 MiB (a tag claiming more than the
      file holds refuses the file); the MPEG stream starts within 128 KiB after the tags, its
      frames fill at least a quarter of the bytes after them, and it needs 3 frames in a row to

@@ -10,10 +10,6 @@
 namespace vbmp3 {
 
 namespace {
-constexpr size_t chunkFrames = 1024;
-
-static_assert(Output::recentFrames == Spectrum::Size,
-              "the spectrum transforms exactly the output's kept frames");
 static_assert(Spectrum::Bins == VBMP3_SPECTRUM_VALUES);
 
 void setHintUnlessSet(const char* name, const char* value) {
@@ -42,7 +38,6 @@ bool Engine::init() {
     setHintUnlessSet(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "zemplay");
     setHintUnlessSet(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "Music");
     setenv("PULSE_PROP", "media.role=music", 0);
-    output_.startup();
     audioStarted_ = true;
     // A machine without sound output can still open files; play reports the missing output.
     return true;
@@ -78,6 +73,8 @@ bool Engine::open(std::unique_ptr<Source> source, TrackInfo8* info) {
     source_ = std::move(source);
     meta_ = source_->meta();
     length_ = lengthSeconds(meta_);
+    spectrum_.setRate(meta_.rate);
+    output_.setTitle(meta_.title);
     if (info)
         fillTrackInfo(meta_, *info);
     return true;
@@ -94,20 +91,27 @@ bool Engine::play() {
     if (!source_ || !initialized_)
         return false;
     halt();
+    if (!playFrom(0))
+        return false;
+    state_ = Playing;
+    return true;
+}
+
+// A new stream on a device chosen afresh, starting at `frame`.
+bool Engine::playFrom(int64_t frame) {
     if (!output_.prepare(meta_.rate, meta_.channels))
         return false;
     setVolume(volumeLeft_, volumeRight_);
     output_.setPaused(false);
-    if (!source_->seek(0))
+    output_.restartAt(frame);
+    if (!source_->seek(frame))
         output_.endOfStream();
-    output_.restartAt(0);
     prefill();
     if (!output_.start()) {
         output_.close();
         return false;
     }
     startDecoding();
-    state_ = Playing;
     return true;
 }
 
@@ -131,7 +135,13 @@ bool Engine::restart() {
     finishIfEnded();
     if (state_ != Paused)
         return false;
-    output_.setPaused(false);
+    if (lostAt_ >= 0) {
+        if (!playFrom(lostAt_))
+            return false;
+        lostAt_ = -1;
+    } else {
+        output_.setPaused(false);
+    }
     state_ = Playing;
     return true;
 }
@@ -141,8 +151,7 @@ Engine::State Engine::state(int32_t* pos) {
     if (pos) {
         int32_t seconds = 0;
         if (state_ != Stopped)
-            seconds = static_cast<int32_t>(
-                std::min<int64_t>(output_.heardFrames() / meta_.rate, length_));
+            seconds = static_cast<int32_t>(std::min<int64_t>(heardFrames() / meta_.rate, length_));
         *pos = seconds;
     }
     return state_;
@@ -154,6 +163,10 @@ void Engine::seek(int32_t pos) {
         return;
     const int64_t frame = std::min<int64_t>(
         static_cast<int64_t>(std::clamp(pos, 0, length_)) * meta_.rate, meta_.frames);
+    if (lostAt_ >= 0) {
+        lostAt_ = frame;
+        return;
+    }
     stopDecoding();
     output_.restartAt(frame);
     if (!source_->seek(frame))
@@ -177,15 +190,15 @@ void Engine::volume(int32_t* left, int32_t* right) const {
 
 void Engine::spectrum(int32_t* specA, int32_t* specB) {
     finishIfEnded();
-    const int32_t channels = state_ == Playing ? output_.copyRecent(recent_) : 0;
-    if (channels == 0) {
+    const bool heard = state_ == Playing && output_.copyHeard(recent_, spectrum_.frames());
+    if (!heard) {
         if (specA)
             std::fill(specA, specA + VBMP3_SPECTRUM_VALUES, 0);
         if (specB)
             std::fill(specB, specB + VBMP3_SPECTRUM_VALUES, 0);
         return;
     }
-    spectrum_.compute(recent_.data(), channels, specA, specB);
+    spectrum_.compute(recent_.data(), meta_.channels, specA, specB);
 }
 
 // Back to stopped with the track still open.
@@ -193,19 +206,33 @@ void Engine::halt() {
     stopDecoding();
     output_.close();
     output_.setPaused(false);
+    lostAt_ = -1;
     state_ = Stopped;
 }
 
-// The end of the track, or a lost device that did not come back.
+int64_t Engine::heardFrames() {
+    return lostAt_ >= 0 ? lostAt_ : output_.heardFrames();
+}
+
+// The end of the track; or a lost device that did not come back, which leaves the track paused
+// where it was heard last, for the next play to go on from there.
 void Engine::finishIfEnded() {
-    if (state_ != Stopped && (output_.finished() || output_.failed()))
+    if (state_ == Stopped || lostAt_ >= 0)
+        return;
+    if (output_.failed()) {
+        const int64_t heard = output_.heardFrames();
+        stopDecoding();
+        output_.close();
+        lostAt_ = heard;
+        state_ = Paused;
+    } else if (output_.finished()) {
         halt();
+    }
 }
 
 void Engine::prefill() {
-    const size_t target =
-        std::min(output_.ring().capacity(), static_cast<size_t>(4 * output_.latencyFrames()) *
-                                                static_cast<size_t>(meta_.channels));
+    const size_t target = std::min(output_.ring().capacity(),
+                                   output_.prefillFrames() * static_cast<size_t>(meta_.channels));
     while (output_.ring().readable() < target && feedOnce()) {
     }
 }
@@ -216,8 +243,9 @@ bool Engine::feedOnce() {
     const size_t room = output_.ring().writable() / channels;
     if (room == 0)
         return true;
-    chunk_.resize(chunkFrames * channels);
-    const size_t frames = source_->read(chunk_.data(), std::min(room, chunkFrames));
+    const size_t most = output_.writeFrames();
+    chunk_.resize(most * channels);
+    const size_t frames = source_->read(chunk_.data(), std::min(room, most));
     if (frames == 0) {
         output_.endOfStream();
         return false;
@@ -246,10 +274,12 @@ void Engine::stopDecoding() {
 
 void Engine::decodeLoop() {
     const size_t channels = static_cast<size_t>(meta_.channels);
+    const size_t most = output_.writeFrames();
     std::unique_lock lock(mutex_);
     while (!quit_) {
-        if (output_.ring().writable() / channels < chunkFrames) {
-            // Full: half a second is buffered, so waking seldom is safe; stop wakes it at once.
+        if (output_.ring().writable() / channels < most) {
+            // Full: at least a quarter of the ring buffer is waiting, so waking seldom is safe;
+            // stop wakes it at once.
             wake_.wait_for(lock, std::chrono::milliseconds(40), [this] { return quit_; });
             continue;
         }

@@ -43,6 +43,8 @@ class Engine {
     void volume(int32_t* left, int32_t* right) const;
     void spectrum(int32_t* specA, int32_t* specB);
     void setFftWindow(int32_t kind) { spectrum_.setWindow(kind); }
+    // The frame being heard now (while stopped, wherever the last stream was).
+    int64_t heardFrames();
     // How long a paused track keeps the sound device, and how long a lost one is looked for.
     void setDeviceTimes(std::chrono::milliseconds releaseDelay,
                         std::chrono::milliseconds recoveryLimit) {
@@ -52,6 +54,7 @@ class Engine {
 
   private:
     void halt();
+    bool playFrom(int64_t frame);
     void finishIfEnded();
     void prefill();
     bool feedOnce();
@@ -65,6 +68,8 @@ class Engine {
     TrackMeta meta_;
     int32_t length_ = 0;
     State state_ = Stopped;
+    // Where playback was heard last when the output went away for good; -1 otherwise.
+    int64_t lostAt_ = -1;
     int32_t volumeLeft_ = 100;
     int32_t volumeRight_ = 100;
 

@@ -1,385 +1,113 @@
 #include "Output.h"
 
-#include "Volume.h"
-
 #include <algorithm>
-#include <bit>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace vbmp3 {
 
-namespace {
-// How often the device thread looks at an open device (loss, release) and retries a lost one.
-constexpr std::chrono::milliseconds watchInterval{100};
-constexpr std::chrono::milliseconds retryInterval{250};
-} // namespace
-
-int64_t heardFrames(int64_t consumed, int64_t silenceSinceData, int64_t latency) {
-    return std::max<int64_t>(0, consumed - std::max<int64_t>(0, latency - silenceSinceData));
-}
-
-Output::Output() = default;
+Output::Output() : sdl_(ring_), pulse_(ring_), backend_(&sdl_) {}
 
 Output::~Output() {
     shutdown();
 }
 
-void Output::startup() {
-    if (deviceThread_.joinable())
-        return;
-    {
-        const std::lock_guard lock(requestMutex_);
-        quit_ = false;
-        wanted_ = false;
-        opening_ = Opening::None;
-    }
-    deviceThread_ = std::thread(&Output::deviceLoop, this);
-}
-
 void Output::shutdown() {
-    close();
-    if (!deviceThread_.joinable())
-        return;
-    {
-        const std::lock_guard lock(requestMutex_);
-        quit_ = true;
-    }
-    requestWake_.notify_all();
-    deviceThread_.join();
+    sdl_.shutdown();
+    pulse_.shutdown();
 }
 
 void Output::setReleaseDelay(std::chrono::milliseconds delay) {
-    {
-        const std::lock_guard lock(requestMutex_);
-        releaseDelay_ = delay;
-    }
-    requestWake_.notify_all();
+    sdl_.setReleaseDelay(delay);
+    pulse_.setReleaseDelay(delay);
 }
 
 void Output::setRecoveryLimit(std::chrono::milliseconds limit) {
-    const std::lock_guard lock(requestMutex_);
-    recoveryLimit_ = limit;
+    sdl_.setRecoveryLimit(limit);
+    pulse_.setRecoveryLimit(limit);
 }
 
 bool Output::prepare(int32_t rate, int32_t channels) {
     close();
+    channels_ = 0;
     if (rate < minRate || rate > maxRate || channels < 1 || channels > 2)
         return false;
-    // About 20 ms a callback keeps volume and spectrum changes well inside 50 ms.
-    const int32_t latency = static_cast<int32_t>(std::min<uint32_t>(
-        std::bit_ceil(static_cast<uint32_t>(std::max(rate / 50, 64))), maxLatencyFrames));
-    const size_t ringSamples = std::min(static_cast<size_t>(std::max(rate / 2, 4 * latency)) *
-                                            static_cast<size_t>(channels),
-                                        maxRingSamples);
-    const std::lock_guard lock(callbackMutex_);
+    deadline_ = std::chrono::steady_clock::now() + openLimit;
     rate_ = rate;
     channels_ = channels;
-    latency_ = latency;
-    ring_.reset(ringSamples);
-    scratch_.assign(static_cast<size_t>(latency) * static_cast<size_t>(channels), 0.0f);
-    recent_.assign(static_cast<size_t>(recentFrames) * static_cast<size_t>(channels), 0.0f);
-    recentAt_ = 0;
-    consumed_ = 0;
-    silence_ = latency;
-    heard_.store(0);
-    endOfStream_.store(false);
-    finished_.store(false);
-    failed_.store(false);
+    const size_t frames = static_cast<size_t>(int64_t{rate} * ringSpan.count() / 1000);
+    ring_.reset(std::min(frames * static_cast<size_t>(channels), maxRingSamples));
+
+    // A driver asked for by name is SDL's; a server that refuses at once leaves SDL its own
+    // choice, but one that does not answer in time is not waited for twice.
+    backend_ = &sdl_;
+    if (!std::getenv("SDL_AUDIODRIVER") && pulse_.prepare(rate, channels, deadline_))
+        backend_ = &pulse_;
+    else if (std::chrono::steady_clock::now() >= deadline_ ||
+             !sdl_.prepare(rate, channels, deadline_))
+        return false;
+    backend_->setGains(gainLeft_, gainRight_);
+    backend_->setTitle(title_);
     return true;
 }
 
 bool Output::start() {
-    std::unique_lock lock(requestMutex_);
-    if (!deviceThread_.joinable() || channels() == 0)
-        return false;
-    ++stream_;
-    wanted_ = true;
-    opening_ = Opening::Pending;
-    requestWake_.notify_all();
-    requestWake_.wait(lock, [this] { return opening_ != Opening::Pending; });
-    return opening_ == Opening::Opened;
+    return channels_ != 0 && backend_->start(deadline_);
 }
 
 void Output::close() {
-    {
-        const std::lock_guard lock(requestMutex_);
-        const std::lock_guard callbackLock(callbackMutex_);
-        active_ = false;
-        ++stream_;
-        wanted_ = false;
-        opening_ = Opening::None;
-    }
-    requestWake_.notify_all();
+    backend_->close();
 }
 
-int32_t Output::channels() const {
-    const std::lock_guard lock(callbackMutex_);
-    return channels_;
+size_t Output::prefillFrames() const {
+    if (channels_ == 0)
+        return 0;
+    return std::min(ring_.capacity() / static_cast<size_t>(channels_) / 2,
+                    static_cast<size_t>(backend_->prefillFrames()));
 }
 
-int32_t Output::latencyFrames() const {
-    const std::lock_guard lock(callbackMutex_);
-    return latency_;
+size_t Output::writeFrames() const {
+    if (channels_ == 0)
+        return 0;
+    return std::clamp<size_t>(ring_.capacity() / static_cast<size_t>(channels_) / 4, 1, 1024);
 }
 
 void Output::setPaused(bool paused) {
-    {
-        const std::lock_guard lock(requestMutex_);
-        paused_.store(paused, std::memory_order_release);
-        pausedAt_ = std::chrono::steady_clock::now();
-    }
-    requestWake_.notify_all();
+    backend_->setPaused(paused);
 }
 
 void Output::setGains(float left, float right) {
-    gainLeft_.store(left, std::memory_order_relaxed);
-    gainRight_.store(right, std::memory_order_relaxed);
+    gainLeft_ = left;
+    gainRight_ = right;
+    backend_->setGains(left, right);
+}
+
+void Output::setTitle(const std::string& title) {
+    title_ = title;
+    backend_->setTitle(title);
 }
 
 void Output::endOfStream() {
-    endOfStream_.store(true, std::memory_order_release);
+    backend_->endOfStream();
 }
 
 void Output::restartAt(int64_t frame) {
-    const std::lock_guard lock(callbackMutex_);
-    ring_.clear();
-    consumed_ = frame;
-    silence_ = latency_;
-    heard_.store(frame, std::memory_order_release);
-    endOfStream_.store(false, std::memory_order_release);
-    finished_.store(false, std::memory_order_release);
+    backend_->restartAt(frame);
 }
 
-int32_t Output::copyRecent(std::vector<float>& dst) const {
-    const std::lock_guard lock(callbackMutex_);
-    if (!active_ || recent_.empty())
-        return 0;
-    dst.resize(recent_.size());
-    const size_t at = recentAt_ * static_cast<size_t>(channels_);
-    std::copy(recent_.begin() + static_cast<ptrdiff_t>(at), recent_.end(), dst.begin());
-    std::copy(recent_.begin(), recent_.begin() + static_cast<ptrdiff_t>(at),
-              dst.begin() + static_cast<ptrdiff_t>(recent_.size() - at));
-    return channels_;
+int64_t Output::heardFrames() {
+    return backend_->heardFrames();
 }
 
-void SDLCALL Output::feed(void* self, Uint8* stream, int len) {
-    auto* output = static_cast<Output*>(self);
-    const std::lock_guard lock(output->callbackMutex_);
-    // A detached device, or one SDL gave up on, hears silence and the clock stands still.
-    if (!output->active_ || SDL_GetAudioDeviceStatus(output->liveDevice_.load(
-                                std::memory_order_acquire)) != SDL_AUDIO_PLAYING) {
-        std::memset(stream, 0, static_cast<size_t>(len));
-        return;
-    }
-    const size_t frames =
-        static_cast<size_t>(len) / sizeof(int16_t) / static_cast<size_t>(output->channels_);
-    output->fill(reinterpret_cast<int16_t*>(stream), frames);
+bool Output::finished() const {
+    return backend_->finished();
 }
 
-void Output::fill(int16_t* out, size_t frames) {
-    const size_t channels = static_cast<size_t>(channels_);
-    const bool paused = paused_.load(std::memory_order_acquire);
-    const float left = gainLeft_.load(std::memory_order_relaxed);
-    const float right = gainRight_.load(std::memory_order_relaxed);
-    const float mono = (left + right) / 2;
-    const size_t chunk = scratch_.size() / channels;
-
-    size_t done = 0;
-    while (done < frames) {
-        const size_t want = std::min(chunk, frames - done);
-        const size_t got = paused ? 0 : ring_.read(scratch_.data(), want * channels) / channels;
-        int16_t* dst = out + done * channels;
-        if (channels == 1) {
-            for (size_t f = 0; f < got; ++f)
-                dst[f] = toPcm16(scratch_[f], mono);
-        } else {
-            for (size_t f = 0; f < got; ++f) {
-                dst[2 * f] = toPcm16(scratch_[2 * f], left);
-                dst[2 * f + 1] = toPcm16(scratch_[2 * f + 1], right);
-            }
-        }
-        std::fill(dst + got * channels, dst + want * channels, int16_t{0});
-        consumed_ += static_cast<int64_t>(got);
-        silence_ =
-            got > 0 ? static_cast<int64_t>(want - got) : silence_ + static_cast<int64_t>(want);
-        done += want;
-    }
-    heard_.store(vbmp3::heardFrames(consumed_, silence_, latency_), std::memory_order_release);
-
-    // End of stream first: once it is seen, the buffer's fill is final.
-    if (!paused && endOfStream_.load(std::memory_order_acquire) && ring_.readable() == 0 &&
-        silence_ >= latency_)
-        finished_.store(true, std::memory_order_release);
-
-    remember(out, frames);
+bool Output::failed() const {
+    return backend_->failed();
 }
 
-void Output::remember(const int16_t* out, size_t frames) {
-    const size_t channels = static_cast<size_t>(channels_);
-    const size_t keep = std::min<size_t>(frames, recentFrames);
-    const int16_t* src = out + (frames - keep) * channels;
-    for (size_t f = 0; f < keep; ++f) {
-        for (size_t c = 0; c < channels; ++c)
-            recent_[recentAt_ * channels + c] = src[f * channels + c] / 32768.0f;
-        recentAt_ = (recentAt_ + 1) % recentFrames;
-    }
-}
-
-std::string Output::driverName() const {
-    if (const char* current = SDL_GetCurrentAudioDriver())
-        return current;
-    if (const char* asked = std::getenv("SDL_AUDIODRIVER"))
-        return asked;
-    return "any";
-}
-
-bool Output::startAudio() {
-    if (!audioStarted_)
-        audioStarted_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    return audioStarted_;
-}
-
-bool Output::openDevice() {
-    if (!startAudio())
-        return false;
-    SDL_AudioSpec want{};
-    {
-        const std::lock_guard lock(callbackMutex_);
-        want.freq = rate_;
-        want.channels = static_cast<Uint8>(channels_);
-        want.samples = static_cast<Uint16>(latency_);
-    }
-    want.format = AUDIO_S16SYS;
-    want.callback = &Output::feed;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device == 0)
-        return false;
-    device_ = device;
-    {
-        const std::lock_guard lock(requestMutex_);
-        deviceStream_ = stream_;
-        const std::lock_guard callbackLock(callbackMutex_);
-        // The device's buffer starts empty: whatever the last one held counts as heard.
-        latency_ = std::max<int32_t>(have.samples, 1);
-        silence_ = latency_;
-        active_ = wanted_;
-    }
-    liveDevice_.store(device, std::memory_order_release);
-    return true;
-}
-
-void Output::closeDevice() {
-    if (device_ != 0)
-        SDL_CloseAudioDevice(device_);
-    device_ = 0;
-    liveDevice_.store(0, std::memory_order_release);
-}
-
-void Output::deviceLoop() {
-    using Clock = std::chrono::steady_clock;
-    startAudio();
-    bool recovering = false;
-    Clock::time_point troubleSince;
-    Clock::time_point nextTry;
-    std::unique_lock lock(requestMutex_);
-    for (;;) {
-        const Clock::time_point now = Clock::now();
-        const bool paused = paused_.load(std::memory_order_acquire);
-        const bool releasable = paused && now - pausedAt_ >= releaseDelay_;
-        if (device_ != 0) {
-            const bool stale = quit_ || !wanted_ || deviceStream_ != stream_;
-            const bool lost = SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
-            if (stale || lost || releasable) {
-                if (lost && !stale) {
-                    std::fprintf(stderr,
-                                 "vbmp3: the sound device went away (SDL driver %s); opening "
-                                 "the default device again\n",
-                                 driverName().c_str());
-                    recovering = true;
-                    troubleSince = now;
-                    nextTry = now;
-                }
-                lock.unlock();
-                closeDevice();
-                lock.lock();
-                continue;
-            }
-        }
-        if (quit_)
-            break;
-
-        const bool first = opening_ == Opening::Pending;
-        // The search for a lost device starts over when a paused stream resumes.
-        if (paused && !first)
-            recovering = false;
-        if (wanted_ && device_ == 0 && (first || !paused) && (first || now >= nextTry)) {
-            lock.unlock();
-            bool opened = openDevice();
-            if (!opened && !first && audioStarted_) {
-                // A sound server that restarted is only found again by starting SDL audio anew.
-                SDL_QuitSubSystem(SDL_INIT_AUDIO);
-                audioStarted_ = false;
-                opened = openDevice();
-            }
-            const std::string reason = opened ? std::string() : SDL_GetError();
-            lock.lock();
-            if (opened) {
-                recovering = false;
-                // The caller hears back first, so it has marked the track playing before a
-                // short one can end.
-                if (first)
-                    opening_ = Opening::Opened;
-                requestWake_.notify_all();
-                lock.unlock();
-                // Unpaused at once with the buffer already full: silence played first would be
-                // heard before the track, one device buffer late.
-                SDL_PauseAudioDevice(device_, 0);
-                lock.lock();
-                continue;
-            }
-            if (first) {
-                std::fprintf(stderr, "vbmp3: no sound output: SDL driver %s: %s\n",
-                             driverName().c_str(), reason.c_str());
-                opening_ = Opening::Failed;
-                wanted_ = false;
-                requestWake_.notify_all();
-                continue;
-            }
-            if (!recovering) {
-                recovering = true;
-                troubleSince = now;
-            }
-            if (Clock::now() - troubleSince >= recoveryLimit_) {
-                std::fprintf(stderr,
-                             "vbmp3: no sound device came back (SDL driver %s: %s); playback "
-                             "stopped\n",
-                             driverName().c_str(), reason.c_str());
-                failed_.store(true, std::memory_order_release);
-                wanted_ = false;
-                recovering = false;
-                continue;
-            }
-            nextTry = Clock::now() + retryInterval;
-        }
-
-        if (device_ != 0)
-            requestWake_.wait_for(lock, watchInterval);
-        else if (wanted_ && !paused)
-            requestWake_.wait_until(lock, nextTry);
-        else
-            requestWake_.wait(lock);
-    }
-    lock.unlock();
-    closeDevice();
-    if (audioStarted_)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioStarted_ = false;
-    // SDL frees what it keeps per thread only for threads it made itself.
-    SDL_TLSCleanup();
+bool Output::copyHeard(std::vector<float>& dst, int frames) {
+    return backend_->copyHeard(dst, frames);
 }
 
 } // namespace vbmp3

@@ -44,22 +44,44 @@ void Spectrum::FftFree::operator()(kiss_fftr_state* cfg) const {
     kiss_fftr_free(cfg);
 }
 
-Spectrum::Spectrum() : fft_(kiss_fftr_alloc(Size, 0, nullptr, nullptr)) {
-    setWindow(Blackman);
+int Spectrum::framesFor(int32_t rate) {
+    const int64_t even =
+        2 * ((int64_t{rate} * referenceFrames + referenceRate) / (2 * referenceRate));
+    return static_cast<int>(std::clamp<int64_t>(even, 16, maxFrames));
+}
+
+Spectrum::Spectrum() {
+    setRate(referenceRate);
 }
 
 Spectrum::~Spectrum() = default;
+
+void Spectrum::setRate(int32_t rate) {
+    const int size = framesFor(rate);
+    if (size == size_ && fft_)
+        return;
+    size_ = size;
+    fft_.reset(kiss_fftr_alloc(size_, 0, nullptr, nullptr));
+    in_.assign(static_cast<size_t>(size_), 0.0f);
+    out_.assign(static_cast<size_t>(size_ / 2 + 1), kiss_fft_cpx{});
+    makeWindow();
+}
 
 void Spectrum::setWindow(int32_t kind) {
     if (kind < Rectangular || kind > Blackman)
         return;
     kind_ = kind;
+    makeWindow();
+}
+
+void Spectrum::makeWindow() {
     // Periodic windows: a sine centred on a bin then reads exactly its amplitude.
-    const double step = 2.0 * std::numbers::pi / Size;
+    const double step = 2.0 * std::numbers::pi / size_;
+    window_.assign(static_cast<size_t>(size_), 0.0f);
     windowSum_ = 0;
-    for (int n = 0; n < Size; ++n) {
+    for (int n = 0; n < size_; ++n) {
         double w = 1.0;
-        switch (kind) {
+        switch (kind_) {
         case Hann:
             w = 0.5 - 0.5 * std::cos(step * n);
             break;
@@ -94,10 +116,12 @@ void Spectrum::computeChannel(const float* frames, int channels, int channel, in
         std::fill(out, out + Bins, 0);
         return;
     }
-    for (int n = 0; n < Size; ++n)
+    for (int n = 0; n < size_; ++n)
         in_[n] = frames[n * channels + channel] * window_[n];
     kiss_fftr(fft_.get(), in_.data(), out_.data());
-    for (int k = 0; k < Bins; ++k) {
+    const int bins = std::min(Bins, size_ / 2 + 1);
+    std::fill(out + bins, out + Bins, 0);
+    for (int k = 0; k < bins; ++k) {
         const float a =
             2.0f * std::sqrt(out_[k].r * out_[k].r + out_[k].i * out_[k].i) / windowSum_;
         out[k] = spectrumValue(a);

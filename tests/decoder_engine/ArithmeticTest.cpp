@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -62,8 +63,8 @@ TEST(Spectrum, ValueScale) {
 
 TEST(Spectrum, FullScaleSineOnABinReadsOneHundredInEveryWindow) {
     constexpr int bin = 40;
-    std::vector<float> frames(Spectrum::Size * 2);
-    for (int n = 0; n < Spectrum::Size; ++n) {
+    std::vector<float> frames(Spectrum::referenceFrames * 2);
+    for (int n = 0; n < Spectrum::referenceFrames; ++n) {
         frames[2 * n] = static_cast<float>(std::sin(2 * std::numbers::pi * bin * n / 512.0));
         frames[2 * n + 1] = 0.01f * frames[2 * n]; // -40 dB on the right
     }
@@ -83,9 +84,47 @@ TEST(Spectrum, FullScaleSineOnABinReadsOneHundredInEveryWindow) {
     EXPECT_EQ(spectrum.window(), 3);
 }
 
+// A bin stands for the same pitch at every rate, as at 44.1 kHz: the dancer's thresholds are on
+// bin indices.
+TEST(Spectrum, ABinIsTheSamePitchAtEveryRate) {
+    struct Case {
+        int32_t rate;
+        double hz;
+        int bin;
+    } cases[] = {
+        {44100, 3445.3, 40},  {48000, 3445.3, 40},  {88200, 3445.3, 40}, {96000, 3445.3, 40},
+        {192000, 3445.3, 40}, {768000, 3445.3, 40}, {22050, 3445.3, 40}, {48000, 13092, 152},
+        {192000, 13092, 152}, {8000, 689, 8},       {192000, 86.1, 1},
+    };
+    Spectrum spectrum;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.hz << " Hz sine");
+        spectrum.setRate(c.rate);
+        const int n = spectrum.frames();
+        EXPECT_NEAR(static_cast<double>(c.rate) / n, 44100.0 / 512, 0.9) << "bin width within 1 %";
+        std::vector<float> frames(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            frames[i] =
+                static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * c.hz * i / c.rate));
+        int32_t a[Spectrum::Bins];
+        spectrum.compute(frames.data(), 1, a, nullptr);
+        EXPECT_EQ(std::max_element(a, a + Spectrum::Bins) - a, c.bin);
+        EXPECT_GE(a[c.bin], 90);
+    }
+    // Above the Nyquist frequency of a low rate there is nothing.
+    spectrum.setRate(8000);
+    std::vector<float> noise(static_cast<size_t>(spectrum.frames()));
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = (i * 7919 % 200) / 100.0f - 1.0f;
+    int32_t a[Spectrum::Bins];
+    spectrum.compute(noise.data(), 1, a, nullptr);
+    EXPECT_TRUE(std::all_of(a + spectrum.frames() / 2 + 1, a + Spectrum::Bins,
+                            [](int32_t v) { return v == 0; }));
+}
+
 TEST(Spectrum, MonoFillsBoth) {
-    std::vector<float> frames(Spectrum::Size);
-    for (int n = 0; n < Spectrum::Size; ++n)
+    std::vector<float> frames(Spectrum::referenceFrames);
+    for (int n = 0; n < Spectrum::referenceFrames; ++n)
         frames[n] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 10 * n / 512.0));
     Spectrum spectrum;
     int32_t a[Spectrum::Bins], b[Spectrum::Bins];

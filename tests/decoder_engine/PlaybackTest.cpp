@@ -177,8 +177,8 @@ TEST(Playback, SpectrumOfWhatIsHeard) {
     engine.spectrum(a, b);
     EXPECT_EQ(*std::max_element(a, a + VBMP3_SPECTRUM_VALUES), 0) << "nothing playing";
 
-    // 8192 Hz, bin 32 is 512 Hz; a mono track at full scale.
-    ASSERT_TRUE(engine.open(toneSource(8192, 1, 8192 * 5, 512, 1.0), nullptr));
+    // Bin 32 is 2756.25 Hz at 44.1 kHz; a mono track at full scale.
+    ASSERT_TRUE(engine.open(toneSource(44100, 1, 44100 * 5, 2756.25, 1.0), nullptr));
     ASSERT_TRUE(engine.play());
     ASSERT_TRUE(waitFor([&] {
         engine.spectrum(a, b);
@@ -245,4 +245,44 @@ TEST(Playback, ThePausedDeviceIsReleasedAndResumeLosesNoFrame) {
     const std::vector<int16_t> after = disk.samples();
     heard.insert(heard.end(), after.begin(), after.end());
     EXPECT_EQ(heardRuns(heard), (std::vector<Span>{{0, frames - 1}}));
+}
+
+// Buffers follow from the rate: the lowest rates fill their small buffers, the highest ones are
+// not starved, and every frame is heard to the end.
+TEST(Playback, EveryAcceptedRatePlaysEveryFrameToTheEnd) {
+    struct Case {
+        int32_t rate;
+        int32_t channels;
+        int64_t frames;
+    } cases[] = {
+        {1000, 1, 1500}, {1000, 2, 1500}, {2047, 2, 3000}, {11025, 1, 6000}, {768000, 2, 200000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels");
+        DiskAudio disk(DiskAudio::realTime);
+        Engine engine;
+        ASSERT_TRUE(engine.init());
+        // Mono carries the frame index in its one channel (up to 32767 frames).
+        auto source =
+            c.channels == 2
+                ? indexSource(c.rate, c.frames)
+                : std::make_unique<GeneratedSource>(c.rate, 1, c.frames, [](int64_t f, int) {
+                      return static_cast<float>(f + 1) / 32768.0f;
+                  });
+        ASSERT_TRUE(engine.open(std::move(source), nullptr));
+        ASSERT_TRUE(engine.play());
+        ASSERT_TRUE(waitFor([&] { return ended(engine); }, std::chrono::seconds(10)));
+        engine.free();
+        const std::vector<int16_t> out = disk.samples();
+        if (c.channels == 2) {
+            EXPECT_EQ(heardRuns(out), (std::vector<Span>{{0, c.frames - 1}}));
+            continue;
+        }
+        std::vector<int16_t> heard;
+        std::copy_if(out.begin(), out.end(), std::back_inserter(heard),
+                     [](int16_t s) { return s != 0; });
+        ASSERT_EQ(heard.size(), static_cast<size_t>(c.frames));
+        for (int64_t f = 0; f < c.frames; ++f)
+            ASSERT_EQ(heard[f], f + 1) << f;
+    }
 }

@@ -30,7 +30,7 @@ class PulseServer {
         setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
         setenv("PULSE_SERVER", ("unix:" + socket()).c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+        unsetenv("SDL_AUDIODRIVER"); // the native client
     }
 
     ~PulseServer() {

@@ -6,7 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <future>
+#include <numbers>
 #include <vector>
 
 using namespace vbmp3;
@@ -15,6 +23,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int32_t rate = PulseServer::rate;
+// What "at once" may take on a busy machine; the bench measures the real figure.
+constexpr int64_t quickFrames = rate / 4;
 
 std::string describe(const std::vector<Span>& runs) {
     std::string text;
@@ -30,7 +40,10 @@ class SoundServer : public testing::Test {
         ASSERT_TRUE(server_.start()) << "no PulseAudio server could be started:\n" << server_.log();
         ASSERT_TRUE(engine_.init());
     }
-    void TearDown() override { engine_.free(); }
+    void TearDown() override {
+        engine_.free();
+        unsetenv("PULSE_PROP");
+    }
 
     int32_t position() {
         int32_t pos = -1;
@@ -44,46 +57,105 @@ class SoundServer : public testing::Test {
 
 } // namespace
 
-TEST_F(SoundServer, TheMixerListsZemplayPlayingMusic) {
-    ASSERT_TRUE(engine_.open(indexSource(rate, 4 * rate), nullptr));
-    ASSERT_TRUE(engine_.play());
-    const std::string inputs = server_.pactl("list sink-inputs");
-    EXPECT_NE(inputs.find("application.name = \"zemplay\""), std::string::npos) << inputs;
-    EXPECT_NE(inputs.find("media.name = \"zemplay\""), std::string::npos) << inputs;
-    EXPECT_NE(inputs.find("media.role = \"music\""), std::string::npos) << inputs;
+TEST_F(SoundServer, TheMixerShowsZemplayPlayingTheTrackUnlessTheEnvironmentSaysOtherwise) {
+    struct Case {
+        const char* environment; // PULSE_PROP, or none
+        const char* application;
+        const char* media;
+    } cases[] = {
+        {nullptr, "zemplay", "generated"},
+        {"media.name='My stream'", "zemplay", "My stream"},
+        {"application.name=Mine", "Mine", "generated"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment ? c.environment : "no PULSE_PROP");
+        if (c.environment)
+            setenv("PULSE_PROP", c.environment, 1);
+        else
+            unsetenv("PULSE_PROP");
+        engine_.free(); // a new client, with the environment of now
+        ASSERT_TRUE(engine_.init());
+        ASSERT_TRUE(engine_.open(indexSource(rate, 4 * rate), nullptr));
+        ASSERT_TRUE(engine_.play());
+        const std::string inputs = server_.pactl("list sink-inputs");
+        const auto has = [&](const std::string& text) {
+            return inputs.find(text) != std::string::npos;
+        };
+        EXPECT_TRUE(has("application.name = \"" + std::string(c.application) + "\"")) << inputs;
+        EXPECT_TRUE(has("application.icon_name = \"zemplay\"")) << inputs;
+        EXPECT_TRUE(has("media.name = \"" + std::string(c.media) + "\"")) << inputs;
+        EXPECT_TRUE(has("media.role = \"music\"")) << inputs;
+        engine_.close();
+    }
 }
 
-TEST_F(SoundServer, PausedOrStoppedTheDeviceIsReleasedAndResumeLosesNothing) {
-    engine_.setDeviceTimes(300ms, 5s);
+TEST_F(SoundServer, PausedTheStreamIsCorkedAndResumeLosesNothing) {
     const int64_t frames = 3 * rate;
     ASSERT_TRUE(engine_.open(indexSource(rate, frames), nullptr));
     server_.startRecording("heard.raw");
     ASSERT_TRUE(engine_.play());
     ASSERT_TRUE(waitFor([&] { return position() >= 1; }));
     ASSERT_TRUE(engine_.pause());
-    const int32_t pausedAt = position();
-    ASSERT_TRUE(waitFor([&] { return server_.streams() == 0; }, 10s)) << "kept while paused";
-    EXPECT_EQ(position(), pausedAt);
+    const int64_t pausedAt = engine_.heardFrames();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(engine_.heardFrames(), pausedAt);
+    EXPECT_NE(server_.pactl("list sink-inputs").find("Corked: yes"), std::string::npos);
     ASSERT_TRUE(engine_.restart());
-    ASSERT_TRUE(waitFor([&] { return server_.streams() == 1; }, 10s)) << "taken again";
     ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
     std::this_thread::sleep_for(200ms); // the monitor's own latency
     server_.stopRecording();
+    EXPECT_EQ(server_.streams(), 0) << "kept when stopped";
 
-    // In order across the release, to the end. The server's monitor may drop a few frames
-    // where a stream comes and goes (the disk driver's test checks every frame).
+    // In order, to the end. The monitor hears what the sink mixed ahead of what it played, so
+    // around the pause it may hear a few frames twice (the disk driver's test checks every
+    // frame).
     const std::vector<Span> runs = heardRuns(server_.recorded("heard.raw"));
     ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.front().first, 0) << describe(runs);
     EXPECT_EQ(runs.back().last, frames - 1) << describe(runs);
-    for (size_t i = 1; i < runs.size(); ++i) {
-        EXPECT_GT(runs[i].first, runs[i - 1].last) << describe(runs);
-        EXPECT_LT(runs[i].first - runs[i - 1].last, 512) << describe(runs);
-    }
+    for (size_t i = 1; i < runs.size(); ++i)
+        EXPECT_LT(std::abs(runs[i].first - runs[i - 1].last), rate / 20) << describe(runs);
+}
 
-    ASSERT_TRUE(engine_.play());
-    ASSERT_TRUE(waitFor([&] { return server_.streams() == 1; }, 10s));
-    ASSERT_TRUE(engine_.stop());
-    EXPECT_TRUE(waitFor([&] { return server_.streams() == 0; }, 10s)) << "kept while stopped";
+// The change is heard about as soon as it is asked for, with half a second in the server's
+// buffer: measured against the frame the library says is heard when it is asked.
+TEST_F(SoundServer, PauseSeekAndVolumeAreHeardAtOnce) {
+    enum Change { Pause, Seek, Silence };
+    for (Change change : {Pause, Seek, Silence}) {
+        SCOPED_TRACE(change == Pause ? "pause" : change == Seek ? "seek" : "volume 0");
+        const int64_t frames = 6 * rate;
+        ASSERT_TRUE(engine_.open(indexSource(rate, frames), nullptr));
+        engine_.setVolume(100, 100);
+        server_.startRecording("change.raw");
+        ASSERT_TRUE(engine_.play());
+        ASSERT_TRUE(waitFor([&] { return position() >= 1; }));
+        const int64_t asked = engine_.heardFrames();
+        if (change == Pause)
+            ASSERT_TRUE(engine_.pause());
+        else if (change == Seek)
+            engine_.seek(4);
+        else
+            engine_.setVolume(0, 0);
+        std::this_thread::sleep_for(600ms);
+        server_.stopRecording();
+        engine_.close();
+
+        // The monitor may drop a few frames now and then: runs are read as a whole.
+        const std::vector<Span> runs = heardRuns(server_.recorded("change.raw"));
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.front().first, 0) << describe(runs);
+        int64_t lastBefore = -1;
+        int64_t landing = -1;
+        for (const Span& r : runs) {
+            if (r.first < 4 * rate)
+                lastBefore = std::max(lastBefore, r.last);
+            else if (landing < 0)
+                landing = r.first;
+        }
+        EXPECT_LT(lastBefore - asked, quickFrames) << describe(runs) << " asked at " << asked;
+        EXPECT_GT(lastBefore - asked, -quickFrames) << describe(runs) << " asked at " << asked;
+        EXPECT_EQ(landing, change == Seek ? 4 * rate : -1) << describe(runs);
+    }
 }
 
 TEST_F(SoundServer, AServerRestartMidTrackPlaysOnFromWhereItWas) {
@@ -116,7 +188,7 @@ TEST_F(SoundServer, AServerRestartMidTrackPlaysOnFromWhereItWas) {
     std::this_thread::sleep_for(200ms);
     server_.stopRecording();
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("went away"), std::string::npos) << said;
+    EXPECT_NE(said.find("the sound output went away"), std::string::npos) << said;
 
     // The rest of the track, from about where the server went.
     const std::vector<Span> runs = heardRuns(server_.recorded("after.raw"));
@@ -126,15 +198,90 @@ TEST_F(SoundServer, AServerRestartMidTrackPlaysOnFromWhereItWas) {
     EXPECT_LE(runs.front().first, (lostAt + 2) * rate);
 }
 
-TEST_F(SoundServer, NoServerComingBackStopsCleanlyAndSaysWhy) {
+TEST_F(SoundServer, AServerGoneLongerThanTheWaitLeavesTheTrackPausedWhereItWas) {
     engine_.setDeviceTimes(3s, 500ms);
-    ASSERT_TRUE(engine_.open(indexSource(rate, 10 * rate), nullptr));
+    const int64_t frames = 10 * rate;
+    ASSERT_TRUE(engine_.open(indexSource(rate, frames), nullptr));
     ASSERT_TRUE(engine_.play());
     ASSERT_TRUE(waitFor([&] { return position() >= 1; }));
     testing::internal::CaptureStderr();
     server_.kill();
-    ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
+    const int64_t lostAt = engine_.heardFrames();
+    ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) != Engine::Playing; }));
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("playback stopped"), std::string::npos) << said;
-    EXPECT_FALSE(engine_.play()) << "no device to play on";
+    EXPECT_NE(said.find("the sound output went away"), std::string::npos) << said;
+    int32_t pos = -1;
+    EXPECT_EQ(engine_.state(&pos), Engine::Paused);
+    EXPECT_EQ(pos, lostAt / rate);
+
+    // With no server, resuming fails and changes nothing; SDL's own drivers find no device
+    // either here.
+    setenv("SDL_AUDIODRIVER", "dummy_none", 1);
+    EXPECT_FALSE(engine_.restart());
+    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(engine_.state(&pos), Engine::Paused);
+    EXPECT_EQ(pos, lostAt / rate);
+
+    // Once it is back, play goes on from there to the end.
+    ASSERT_TRUE(server_.start()) << server_.log();
+    server_.startRecording("resumed.raw");
+    ASSERT_TRUE(engine_.restart());
+    EXPECT_EQ(engine_.state(nullptr), Engine::Playing);
+    ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
+    std::this_thread::sleep_for(200ms);
+    server_.stopRecording();
+    const std::vector<Span> runs = heardRuns(server_.recorded("resumed.raw"));
+    EXPECT_EQ(runs, (std::vector<Span>{{lostAt, frames - 1}})) << describe(runs);
+}
+
+// The dancer reads what is heard, not what was last handed to the server half a second ahead.
+TEST_F(SoundServer, TheSpectrumIsThatOfTheHeardFrames) {
+    constexpr int64_t toneFrom = 2 * rate;
+    constexpr int bin = 10; // 870 Hz at this rate
+    const double hz = bin * rate / static_cast<double>(Spectrum::framesFor(rate));
+    ASSERT_TRUE(engine_.open(std::make_unique<GeneratedSource>(
+                                 rate, 2, 4 * rate,
+                                 [&](int64_t f, int) {
+                                     return f < toneFrom
+                                                ? 0.0f
+                                                : static_cast<float>(std::sin(2 * std::numbers::pi *
+                                                                              hz * f / rate));
+                                 }),
+                             nullptr));
+    ASSERT_TRUE(engine_.play());
+    int32_t a[VBMP3_SPECTRUM_VALUES], b[VBMP3_SPECTRUM_VALUES];
+    int64_t heard = 0;
+    ASSERT_TRUE(waitFor([&] {
+        engine_.spectrum(a, b);
+        heard = engine_.heardFrames();
+        return a[bin] >= 90;
+    }));
+    EXPECT_GE(heard, toneFrom) << "the tone was shown before it was heard";
+    EXPECT_LE(heard, toneFrom + rate * 30 / 1000);
+}
+
+// A server that takes the connection and never answers holds play for the open's time limit,
+// no longer; play then fails as for no device.
+TEST(SilentSoundServer, PlayGivesUpAfterTheOpenLimit) {
+    const std::string path = testing::TempDir() + "vbmp3-silent-" + std::to_string(getpid());
+    std::remove(path.c_str());
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
+    unsetenv("SDL_AUDIODRIVER");
+
+    Engine engine;
+    ASSERT_TRUE(engine.init());
+    ASSERT_TRUE(engine.open(indexSource(rate, rate), nullptr));
+    auto played = std::async(std::launch::async, [&] { return engine.play(); });
+    ASSERT_EQ(played.wait_for(20s), std::future_status::ready) << "play hangs";
+    EXPECT_FALSE(played.get());
+    EXPECT_EQ(engine.state(nullptr), Engine::Stopped);
+    engine.free();
+    close(listener);
+    std::remove(path.c_str());
 }

@@ -1,0 +1,524 @@
+#include "PulseOutput.h"
+
+#include "Spectrum.h"
+#include "Volume.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace vbmp3 {
+
+namespace {
+
+// How often a lost server is looked for, and how soon a short write is tried again.
+constexpr std::chrono::milliseconds retryInterval{250};
+constexpr std::chrono::milliseconds topUpInterval{10};
+
+struct ProplistFree {
+    void operator()(pa_proplist* p) const { pa_proplist_free(p); }
+};
+using Proplist = std::unique_ptr<pa_proplist, ProplistFree>;
+
+// What the user's environment says about the client and its streams: it wins over our own.
+Proplist environmentProperties() {
+    Proplist props(pa_proplist_new());
+    for (const char* name : {"PULSE_PROP", "PULSE_PROP_OVERRIDE"}) {
+        const char* text = std::getenv(name);
+        if (!text)
+            continue;
+        if (Proplist parsed{pa_proplist_from_string(text)})
+            pa_proplist_update(props.get(), PA_UPDATE_REPLACE, parsed.get());
+    }
+    return props;
+}
+
+void setUnlessGiven(pa_proplist* props, const pa_proplist* given, const char* key,
+                    const char* value) {
+    if (!pa_proplist_contains(given, key))
+        pa_proplist_sets(props, key, value);
+}
+
+void forget(pa_operation* op) {
+    if (op)
+        pa_operation_unref(op);
+}
+
+} // namespace
+
+// The client library's lock, taken from any thread but its own.
+class PulseOutput::Lock {
+  public:
+    explicit Lock(pa_threaded_mainloop* loop) : loop_(loop) {
+        if (loop_)
+            pa_threaded_mainloop_lock(loop_);
+    }
+    ~Lock() {
+        if (loop_)
+            pa_threaded_mainloop_unlock(loop_);
+    }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+  private:
+    pa_threaded_mainloop* loop_;
+};
+
+PulseOutput::PulseOutput(RingBuffer& ring) : ring_(ring) {}
+
+PulseOutput::~PulseOutput() {
+    shutdown();
+}
+
+void PulseOutput::shutdown() {
+    if (!loop_)
+        return;
+    {
+        const Lock lock(loop_);
+        wanted_ = false;
+        dropStream();
+        dropContext();
+        if (timer_) {
+            pa_threaded_mainloop_get_api(loop_)->time_free(timer_);
+            timer_ = nullptr;
+        }
+    }
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+    loop_ = nullptr;
+}
+
+void PulseOutput::setRecoveryLimit(std::chrono::milliseconds limit) {
+    const Lock lock(loop_);
+    recoveryLimit_ = limit;
+}
+
+bool PulseOutput::prepare(int32_t rate, int32_t channels, Deadline deadline) {
+    close();
+    if (!loop_) {
+        loop_ = pa_threaded_mainloop_new();
+        if (!loop_)
+            return false;
+        if (pa_threaded_mainloop_start(loop_) < 0) {
+            pa_threaded_mainloop_free(loop_);
+            loop_ = nullptr;
+            return false;
+        }
+    }
+    const Lock lock(loop_);
+    rate_ = rate;
+    channels_ = channels;
+    scratch_.assign(static_cast<size_t>(rate / 20 + 1) * static_cast<size_t>(channels), 0.0f);
+    pcm_.assign(scratch_.size(), 0);
+    base_ = 0;
+    heard_ = 0;
+    endOfStream_ = false;
+    finished_.store(false);
+    failed_.store(false);
+    if (contextState() == PA_CONTEXT_READY)
+        return true;
+    dropContext();
+    return connect() && waitUntil(deadline, &PulseOutput::contextSettled) &&
+           contextState() == PA_CONTEXT_READY;
+}
+
+bool PulseOutput::start(Deadline deadline) {
+    const Lock lock(loop_);
+    if (!loop_ || contextState() != PA_CONTEXT_READY || !makeStream())
+        return false;
+    wanted_ = true;
+    if (waitUntil(deadline, &PulseOutput::streamSettled) && streamState() == PA_STREAM_READY)
+        return true;
+    wanted_ = false;
+    dropStream();
+    return false;
+}
+
+void PulseOutput::close() {
+    const Lock lock(loop_);
+    wanted_ = false;
+    recovering_ = false;
+    dropStream();
+}
+
+int32_t PulseOutput::prefillFrames() const {
+    return static_cast<int32_t>(int64_t{rate_} * startMs / 1000);
+}
+
+void PulseOutput::setPaused(bool paused) {
+    const Lock lock(loop_);
+    paused_ = paused;
+    if (streamState() == PA_STREAM_READY)
+        forget(pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr));
+}
+
+void PulseOutput::setGains(float left, float right) {
+    const Lock lock(loop_);
+    gainLeft_ = left;
+    gainRight_ = right;
+    applyVolume();
+}
+
+void PulseOutput::setTitle(const std::string& title) {
+    const Lock lock(loop_);
+    title_ = title;
+    if (streamState() != PA_STREAM_READY)
+        return;
+    const Proplist given = environmentProperties();
+    if (pa_proplist_contains(given.get(), PA_PROP_MEDIA_NAME))
+        return;
+    Proplist props(pa_proplist_new());
+    pa_proplist_sets(props.get(), PA_PROP_MEDIA_NAME, title.empty() ? "zemplay" : title.c_str());
+    forget(pa_stream_proplist_update(stream_, PA_UPDATE_REPLACE, props.get(), nullptr, nullptr));
+}
+
+void PulseOutput::endOfStream() {
+    const Lock lock(loop_);
+    endOfStream_ = true;
+    writeSome();
+}
+
+void PulseOutput::restartAt(int64_t frame) {
+    const Lock lock(loop_);
+    cancelDrain();
+    ring_.clear();
+    base_ = frame;
+    heard_ = frame;
+    endOfStream_ = false;
+    finished_.store(false, std::memory_order_release);
+    if (streamState() == PA_STREAM_READY)
+        forget(pa_stream_flush(stream_, nullptr, nullptr));
+}
+
+int64_t PulseOutput::heardFrames() {
+    const Lock lock(loop_);
+    updateHeard();
+    return heard_;
+}
+
+bool PulseOutput::copyHeard(std::vector<float>& dst, int frames) {
+    const Lock lock(loop_);
+    if (!wanted_ || channels_ == 0)
+        return false;
+    updateHeard();
+    const size_t channels = static_cast<size_t>(channels_);
+    dst.assign(static_cast<size_t>(frames) * channels, 0.0f);
+    // The first frames of a stream have silence before them.
+    const int64_t end = heard_ - base_;
+    const int64_t first = std::max<int64_t>(0, end - frames);
+    const size_t count = static_cast<size_t>(end - first);
+    if (!ring_.copyAt(static_cast<size_t>(first) * channels,
+                      dst.data() + (dst.size() - count * channels), count * channels))
+        return false;
+    const float gains[2] = {channels == 1 ? (gainLeft_ + gainRight_) / 2 : gainLeft_, gainRight_};
+    for (size_t i = 0; i < dst.size(); ++i)
+        dst[i] *= gains[i % channels];
+    return true;
+}
+
+bool PulseOutput::connect() {
+    const Proplist given = environmentProperties();
+    Proplist props(pa_proplist_new());
+    setUnlessGiven(props.get(), given.get(), PA_PROP_APPLICATION_NAME, "zemplay");
+    setUnlessGiven(props.get(), given.get(), PA_PROP_APPLICATION_ICON_NAME, "zemplay");
+    setUnlessGiven(props.get(), given.get(), PA_PROP_APPLICATION_ID, "zemplay");
+    context_ =
+        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), nullptr, props.get());
+    if (!context_)
+        return false;
+    pa_context_set_state_callback(context_, &PulseOutput::onContextState, this);
+    // A server that is not running is not started for us: SDL's drivers are tried instead.
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        dropContext();
+        return false;
+    }
+    return true;
+}
+
+void PulseOutput::dropContext() {
+    if (!context_)
+        return;
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    context_ = nullptr;
+}
+
+bool PulseOutput::makeStream() {
+    dropStream();
+    pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(rate_),
+                        static_cast<uint8_t>(channels_)};
+    pa_channel_map map;
+    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    // The environment's names are the client's; the stream carries them too, over ours.
+    Proplist props(pa_proplist_new());
+    pa_proplist_sets(props.get(), PA_PROP_MEDIA_NAME, title_.empty() ? "zemplay" : title_.c_str());
+    pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "music");
+    pa_proplist_update(props.get(), PA_UPDATE_REPLACE, environmentProperties().get());
+    stream_ = pa_stream_new_with_proplist(context_, nullptr, &spec, &map, props.get());
+    if (!stream_)
+        return false;
+    pa_stream_set_state_callback(stream_, &PulseOutput::onStreamState, this);
+    pa_stream_set_write_callback(stream_, &PulseOutput::onWritable, this);
+
+    const auto bytes = [&](int ms) {
+        return static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(ms) * 1000, &spec));
+    };
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = bytes(targetMs);
+    attr.prebuf = bytes(startMs);
+    attr.minreq = bytes(requestMs);
+    attr.fragsize = static_cast<uint32_t>(-1);
+    pa_cvolume volume;
+    pa_cvolume_init(&volume);
+    volume.channels = spec.channels;
+    if (channels_ == 1) {
+        volume.values[0] = pa_sw_volume_from_linear((gainLeft_ + gainRight_) / 2);
+    } else {
+        volume.values[0] = pa_sw_volume_from_linear(gainLeft_);
+        volume.values[1] = pa_sw_volume_from_linear(gainRight_);
+    }
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+                                       (paused_ ? PA_STREAM_START_CORKED : PA_STREAM_NOFLAGS));
+    if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, &volume, nullptr) < 0) {
+        dropStream();
+        return false;
+    }
+    return true;
+}
+
+void PulseOutput::dropStream() {
+    cancelDrain();
+    if (!stream_)
+        return;
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    if (streamState() == PA_STREAM_READY || streamState() == PA_STREAM_CREATING)
+        pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+}
+
+void PulseOutput::cancelDrain() {
+    if (!drain_)
+        return;
+    pa_operation_cancel(drain_);
+    pa_operation_unref(drain_);
+    drain_ = nullptr;
+}
+
+// The server's stream volume: it rewrites what its sink holds, so a change is heard at once.
+void PulseOutput::applyVolume() {
+    if (streamState() != PA_STREAM_READY)
+        return;
+    pa_cvolume volume;
+    pa_cvolume_init(&volume);
+    volume.channels = static_cast<uint8_t>(channels_);
+    if (channels_ == 1) {
+        volume.values[0] = pa_sw_volume_from_linear((gainLeft_ + gainRight_) / 2);
+    } else {
+        volume.values[0] = pa_sw_volume_from_linear(gainLeft_);
+        volume.values[1] = pa_sw_volume_from_linear(gainRight_);
+    }
+    forget(pa_context_set_sink_input_volume(context_, pa_stream_get_index(stream_), &volume,
+                                            nullptr, nullptr));
+}
+
+// Gives the server what it asked for, as far as the ring buffer has it.
+void PulseOutput::writeSome() {
+    if (streamState() != PA_STREAM_READY || recovering_)
+        return;
+    updateHeard();
+    const size_t channels = static_cast<size_t>(channels_);
+    // The heard frames stay for the spectrum; those before its window are free again.
+    const int64_t heardAt = (heard_ - base_) * channels_;
+    const int64_t keepFrom = heardAt - int64_t{Spectrum::maxFrames} * channels_;
+    if (keepFrom > 0)
+        ring_.release(static_cast<size_t>(keepFrom));
+
+    size_t wanted = pa_stream_writable_size(stream_);
+    if (wanted == static_cast<size_t>(-1))
+        return;
+    wanted /= sizeof(int16_t) * channels;
+    while (wanted > 0) {
+        const size_t chunk = std::min(wanted, scratch_.size() / channels);
+        const size_t got = ring_.readKeeping(scratch_.data(), chunk * channels);
+        if (got == 0)
+            break;
+        for (size_t i = 0; i < got; ++i)
+            pcm_[i] = toPcm16(scratch_[i], 1.0f);
+        if (pa_stream_write(stream_, pcm_.data(), got * sizeof(int16_t), nullptr, 0,
+                            PA_SEEK_RELATIVE) < 0)
+            break;
+        wanted -= got / channels;
+    }
+    if (wanted == 0)
+        return;
+    if (endOfStream_ && ring_.readable() == 0) {
+        if (!drain_ && !finished_.load(std::memory_order_relaxed))
+            drain_ = pa_stream_drain(stream_, &PulseOutput::onDrained, this);
+        return;
+    }
+    // The decoder is behind: the server would not ask again before it has played on.
+    wakeIn(topUpInterval);
+}
+
+void PulseOutput::updateHeard() {
+    if (streamState() != PA_STREAM_READY || recovering_)
+        return;
+    pa_usec_t usec = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream_, &usec, &negative) != 0)
+        return;
+    const int64_t latency = static_cast<int64_t>(usec * static_cast<pa_usec_t>(rate_) / 1000000);
+    const int64_t written = base_ + static_cast<int64_t>(ring_.readPosition()) / channels_;
+    heard_ = std::clamp(written - (negative ? -latency : latency), base_, written);
+}
+
+void PulseOutput::lose(const char* why) {
+    if (!wanted_ || recovering_)
+        return;
+    std::fprintf(stderr,
+                 "vbmp3: the sound output went away (PulseAudio: %s); waiting %lld ms for it to "
+                 "come back\n",
+                 why, static_cast<long long>(recoveryLimit_.count()));
+    recovering_ = true;
+    troubleSince_ = Clock::now();
+    dropStream();
+    dropContext();
+    wakeIn(retryInterval);
+}
+
+// Runs on the client library's thread while the server is lost.
+void PulseOutput::recover() {
+    if (!wanted_ || !recovering_)
+        return;
+    if (contextState() == PA_CONTEXT_READY) {
+        // Heard frames are still kept: the new stream starts with the first one not heard.
+        ring_.rereadFrom(static_cast<size_t>((heard_ - base_) * channels_));
+        cancelDrain();
+        if (makeStream()) {
+            recovering_ = false;
+            std::fprintf(stderr, "vbmp3: the sound output is back\n");
+            return;
+        }
+    }
+    if (Clock::now() - troubleSince_ >= recoveryLimit_) {
+        std::fprintf(stderr,
+                     "vbmp3: the sound output went away and did not come back within %lld ms; "
+                     "playback paused\n",
+                     static_cast<long long>(recoveryLimit_.count()));
+        recovering_ = false;
+        wanted_ = false;
+        dropStream();
+        dropContext();
+        failed_.store(true, std::memory_order_release);
+        return;
+    }
+    if (contextState() != PA_CONTEXT_CONNECTING && contextState() != PA_CONTEXT_AUTHORIZING &&
+        contextState() != PA_CONTEXT_SETTING_NAME) {
+        dropContext();
+        connect();
+    }
+    wakeIn(retryInterval);
+}
+
+void PulseOutput::wakeIn(std::chrono::milliseconds delay) {
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+    timeval when;
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, static_cast<pa_usec_t>(delay.count()) * 1000);
+    if (timer_)
+        api->time_restart(timer_, &when);
+    else
+        timer_ = api->time_new(api, &when, &PulseOutput::onTimer, this);
+}
+
+pa_context_state_t PulseOutput::contextState() const {
+    return context_ ? pa_context_get_state(context_) : PA_CONTEXT_UNCONNECTED;
+}
+
+pa_stream_state_t PulseOutput::streamState() const {
+    return stream_ ? pa_stream_get_state(stream_) : PA_STREAM_UNCONNECTED;
+}
+
+bool PulseOutput::contextSettled() const {
+    const pa_context_state_t state = contextState();
+    return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+}
+
+bool PulseOutput::streamSettled() const {
+    const pa_stream_state_t state = streamState();
+    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state) || !contextSettled() ||
+           contextState() != PA_CONTEXT_READY;
+}
+
+// Waits with the lock held; the client library's thread takes it in turn, and its callbacks and
+// an alarm at the deadline signal.
+bool PulseOutput::waitUntil(Deadline deadline, bool (PulseOutput::*settled)() const) {
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+    timeval when;
+    pa_gettimeofday(&when);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    pa_timeval_add(&when, static_cast<pa_usec_t>(std::max<int64_t>(left.count(), 0)));
+    pa_time_event* alarm = api->time_new(
+        api, &when,
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+        },
+        loop_);
+    while (!(this->*settled)() && Clock::now() < deadline)
+        pa_threaded_mainloop_wait(loop_);
+    api->time_free(alarm);
+    return (this->*settled)();
+}
+
+void PulseOutput::onContextState(pa_context* context, void* self) {
+    auto* output = static_cast<PulseOutput*>(self);
+    pa_threaded_mainloop_signal(output->loop_, 0);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY && output->recovering_)
+        output->recover();
+    else if (!PA_CONTEXT_IS_GOOD(state) && output->stream_)
+        output->lose(pa_strerror(pa_context_errno(context)));
+}
+
+void PulseOutput::onStreamState(pa_stream* stream, void* self) {
+    auto* output = static_cast<PulseOutput*>(self);
+    pa_threaded_mainloop_signal(output->loop_, 0);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY) {
+        output->applyVolume();
+        output->writeSome();
+    } else if (!PA_STREAM_IS_GOOD(state)) {
+        output->lose(pa_strerror(pa_context_errno(pa_stream_get_context(stream))));
+    }
+}
+
+void PulseOutput::onWritable(pa_stream*, size_t, void* self) {
+    static_cast<PulseOutput*>(self)->writeSome();
+}
+
+void PulseOutput::onDrained(pa_stream*, int success, void* self) {
+    auto* output = static_cast<PulseOutput*>(self);
+    if (output->drain_) {
+        pa_operation_unref(output->drain_);
+        output->drain_ = nullptr;
+    }
+    if (success)
+        output->finished_.store(true, std::memory_order_release);
+}
+
+void PulseOutput::onTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+    auto* output = static_cast<PulseOutput*>(self);
+    if (output->recovering_)
+        output->recover();
+    else
+        output->writeSome();
+}
+
+} // namespace vbmp3

@@ -1,0 +1,401 @@
+#include "SdlOutput.h"
+
+#include "Spectrum.h"
+#include "Volume.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vbmp3 {
+
+namespace {
+// How often the device thread looks at an open device (loss, release) and retries a lost one.
+constexpr std::chrono::milliseconds watchInterval{100};
+constexpr std::chrono::milliseconds retryInterval{250};
+} // namespace
+
+int64_t heardFrames(int64_t consumed, int64_t silenceSinceData, int64_t latency) {
+    return std::max<int64_t>(0, consumed - std::max<int64_t>(0, latency - silenceSinceData));
+}
+
+SdlOutput::SdlOutput(RingBuffer& ring) : ring_(ring) {}
+
+SdlOutput::~SdlOutput() {
+    shutdown();
+}
+
+void SdlOutput::startup() {
+    if (deviceThread_.joinable())
+        return;
+    {
+        const std::lock_guard lock(requestMutex_);
+        quit_ = false;
+        wanted_ = false;
+        opening_ = Opening::None;
+    }
+    deviceThread_ = std::thread(&SdlOutput::deviceLoop, this);
+}
+
+void SdlOutput::shutdown() {
+    close();
+    if (!deviceThread_.joinable())
+        return;
+    {
+        const std::lock_guard lock(requestMutex_);
+        quit_ = true;
+    }
+    requestWake_.notify_all();
+    deviceThread_.join();
+}
+
+void SdlOutput::setReleaseDelay(std::chrono::milliseconds delay) {
+    {
+        const std::lock_guard lock(requestMutex_);
+        releaseDelay_ = delay;
+    }
+    requestWake_.notify_all();
+}
+
+void SdlOutput::setRecoveryLimit(std::chrono::milliseconds limit) {
+    const std::lock_guard lock(requestMutex_);
+    recoveryLimit_ = limit;
+}
+
+bool SdlOutput::prepare(int32_t rate, int32_t channels, Deadline) {
+    close();
+    startup();
+    // About 20 ms a callback keeps volume and spectrum changes well inside 50 ms; never more
+    // than a quarter of the ring buffer, so a low rate's small buffer still fills it.
+    const uint32_t quarterRing = static_cast<uint32_t>(
+        std::max<size_t>(ring_.capacity() / static_cast<size_t>(channels) / 4, 16));
+    const int32_t latency = static_cast<int32_t>(
+        std::min({std::bit_ceil(static_cast<uint32_t>(std::max(rate / 50, 64))),
+                  std::bit_floor(quarterRing), static_cast<uint32_t>(maxLatencyFrames)}));
+    const std::lock_guard lock(callbackMutex_);
+    rate_ = rate;
+    channels_ = channels;
+    latency_ = latency;
+    scratch_.assign(static_cast<size_t>(latency) * static_cast<size_t>(channels), 0.0f);
+    recentFrames_ = static_cast<size_t>(Spectrum::framesFor(rate));
+    recent_.assign(recentFrames_ * static_cast<size_t>(channels), 0.0f);
+    recentAt_ = 0;
+    consumed_ = 0;
+    silence_ = latency;
+    heard_.store(0);
+    endOfStream_.store(false);
+    finished_.store(false);
+    failed_.store(false);
+    return true;
+}
+
+bool SdlOutput::start(Deadline deadline) {
+    std::unique_lock lock(requestMutex_);
+    if (!deviceThread_.joinable() || channels() == 0)
+        return false;
+    ++stream_;
+    wanted_ = true;
+    opening_ = Opening::Pending;
+    requestWake_.notify_all();
+    if (!requestWake_.wait_until(lock, deadline, [this] { return opening_ != Opening::Pending; })) {
+        // Left to the device thread, which closes the device if it ever opens.
+        std::fprintf(stderr,
+                     "vbmp3: no sound output: SDL driver %s did not open a device in "
+                     "time\n",
+                     driverName().c_str());
+        ++stream_;
+        wanted_ = false;
+        opening_ = Opening::Failed;
+        return false;
+    }
+    return opening_ == Opening::Opened;
+}
+
+void SdlOutput::close() {
+    {
+        const std::lock_guard lock(requestMutex_);
+        const std::lock_guard callbackLock(callbackMutex_);
+        active_ = false;
+        ++stream_;
+        wanted_ = false;
+        opening_ = Opening::None;
+    }
+    requestWake_.notify_all();
+}
+
+int32_t SdlOutput::channels() const {
+    const std::lock_guard lock(callbackMutex_);
+    return channels_;
+}
+
+void SdlOutput::setTitle(const std::string& title) {
+    // A name set in the environment wins over this one.
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, title.empty() ? "zemplay" : title.c_str());
+}
+
+int32_t SdlOutput::prefillFrames() const {
+    const std::lock_guard lock(callbackMutex_);
+    return 4 * latency_;
+}
+
+void SdlOutput::setPaused(bool paused) {
+    {
+        const std::lock_guard lock(requestMutex_);
+        paused_.store(paused, std::memory_order_release);
+        pausedAt_ = std::chrono::steady_clock::now();
+    }
+    requestWake_.notify_all();
+}
+
+void SdlOutput::setGains(float left, float right) {
+    gainLeft_.store(left, std::memory_order_relaxed);
+    gainRight_.store(right, std::memory_order_relaxed);
+}
+
+void SdlOutput::endOfStream() {
+    endOfStream_.store(true, std::memory_order_release);
+}
+
+void SdlOutput::restartAt(int64_t frame) {
+    const std::lock_guard lock(callbackMutex_);
+    ring_.clear();
+    consumed_ = frame;
+    silence_ = latency_;
+    heard_.store(frame, std::memory_order_release);
+    endOfStream_.store(false, std::memory_order_release);
+    finished_.store(false, std::memory_order_release);
+}
+
+bool SdlOutput::copyHeard(std::vector<float>& dst, int frames) {
+    const std::lock_guard lock(callbackMutex_);
+    if (!active_ || recent_.empty() || static_cast<size_t>(frames) != recentFrames_)
+        return false;
+    dst.resize(recent_.size());
+    const size_t at = recentAt_ * static_cast<size_t>(channels_);
+    std::copy(recent_.begin() + static_cast<ptrdiff_t>(at), recent_.end(), dst.begin());
+    std::copy(recent_.begin(), recent_.begin() + static_cast<ptrdiff_t>(at),
+              dst.begin() + static_cast<ptrdiff_t>(recent_.size() - at));
+    return true;
+}
+
+void SDLCALL SdlOutput::feed(void* self, Uint8* stream, int len) {
+    auto* output = static_cast<SdlOutput*>(self);
+    const std::lock_guard lock(output->callbackMutex_);
+    // A detached device, or one SDL gave up on, hears silence and the clock stands still.
+    if (!output->active_ || SDL_GetAudioDeviceStatus(output->liveDevice_.load(
+                                std::memory_order_acquire)) != SDL_AUDIO_PLAYING) {
+        std::memset(stream, 0, static_cast<size_t>(len));
+        return;
+    }
+    const size_t frames =
+        static_cast<size_t>(len) / sizeof(int16_t) / static_cast<size_t>(output->channels_);
+    output->fill(reinterpret_cast<int16_t*>(stream), frames);
+}
+
+void SdlOutput::fill(int16_t* out, size_t frames) {
+    const size_t channels = static_cast<size_t>(channels_);
+    const bool paused = paused_.load(std::memory_order_acquire);
+    const float left = gainLeft_.load(std::memory_order_relaxed);
+    const float right = gainRight_.load(std::memory_order_relaxed);
+    const float mono = (left + right) / 2;
+    const size_t chunk = scratch_.size() / channels;
+
+    size_t done = 0;
+    while (done < frames) {
+        const size_t want = std::min(chunk, frames - done);
+        const size_t got = paused ? 0 : ring_.read(scratch_.data(), want * channels) / channels;
+        int16_t* dst = out + done * channels;
+        if (channels == 1) {
+            for (size_t f = 0; f < got; ++f)
+                dst[f] = toPcm16(scratch_[f], mono);
+        } else {
+            for (size_t f = 0; f < got; ++f) {
+                dst[2 * f] = toPcm16(scratch_[2 * f], left);
+                dst[2 * f + 1] = toPcm16(scratch_[2 * f + 1], right);
+            }
+        }
+        std::fill(dst + got * channels, dst + want * channels, int16_t{0});
+        consumed_ += static_cast<int64_t>(got);
+        silence_ =
+            got > 0 ? static_cast<int64_t>(want - got) : silence_ + static_cast<int64_t>(want);
+        done += want;
+    }
+    heard_.store(vbmp3::heardFrames(consumed_, silence_, latency_), std::memory_order_release);
+
+    // End of stream first: once it is seen, the buffer's fill is final.
+    if (!paused && endOfStream_.load(std::memory_order_acquire) && ring_.readable() == 0 &&
+        silence_ >= latency_)
+        finished_.store(true, std::memory_order_release);
+
+    remember(out, frames);
+}
+
+void SdlOutput::remember(const int16_t* out, size_t frames) {
+    const size_t channels = static_cast<size_t>(channels_);
+    const size_t keep = std::min<size_t>(frames, recentFrames_);
+    const int16_t* src = out + (frames - keep) * channels;
+    for (size_t f = 0; f < keep; ++f) {
+        for (size_t c = 0; c < channels; ++c)
+            recent_[recentAt_ * channels + c] = src[f * channels + c] / 32768.0f;
+        recentAt_ = (recentAt_ + 1) % recentFrames_;
+    }
+}
+
+std::string SdlOutput::driverName() const {
+    if (const char* current = SDL_GetCurrentAudioDriver())
+        return current;
+    if (const char* asked = std::getenv("SDL_AUDIODRIVER"))
+        return asked;
+    return "any";
+}
+
+bool SdlOutput::startAudio() {
+    if (!audioStarted_)
+        audioStarted_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return audioStarted_;
+}
+
+bool SdlOutput::openDevice() {
+    if (!startAudio())
+        return false;
+    SDL_AudioSpec want{};
+    {
+        const std::lock_guard lock(callbackMutex_);
+        want.freq = rate_;
+        want.channels = static_cast<Uint8>(channels_);
+        want.samples = static_cast<Uint16>(latency_);
+    }
+    want.format = AUDIO_S16SYS;
+    want.callback = &SdlOutput::feed;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0)
+        return false;
+    device_ = device;
+    {
+        const std::lock_guard lock(requestMutex_);
+        deviceStream_ = stream_;
+        const std::lock_guard callbackLock(callbackMutex_);
+        // The device's buffer starts empty: whatever the last one held counts as heard.
+        latency_ = std::max<int32_t>(have.samples, 1);
+        silence_ = latency_;
+        active_ = wanted_;
+    }
+    liveDevice_.store(device, std::memory_order_release);
+    return true;
+}
+
+void SdlOutput::closeDevice() {
+    if (device_ != 0)
+        SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    liveDevice_.store(0, std::memory_order_release);
+}
+
+void SdlOutput::deviceLoop() {
+    using Clock = std::chrono::steady_clock;
+    startAudio();
+    bool recovering = false;
+    Clock::time_point troubleSince;
+    Clock::time_point nextTry;
+    std::unique_lock lock(requestMutex_);
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        const bool paused = paused_.load(std::memory_order_acquire);
+        const bool releasable = paused && now - pausedAt_ >= releaseDelay_;
+        if (device_ != 0) {
+            const bool stale = quit_ || !wanted_ || deviceStream_ != stream_;
+            const bool lost = SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
+            if (stale || lost || releasable) {
+                if (lost && !stale) {
+                    std::fprintf(stderr,
+                                 "vbmp3: the sound output went away (SDL driver %s); opening "
+                                 "the default device again\n",
+                                 driverName().c_str());
+                    recovering = true;
+                    troubleSince = now;
+                    nextTry = now;
+                }
+                lock.unlock();
+                closeDevice();
+                lock.lock();
+                continue;
+            }
+        }
+        if (quit_)
+            break;
+
+        const bool first = opening_ == Opening::Pending;
+        // The search for a lost device starts over when a paused stream resumes.
+        if (paused && !first)
+            recovering = false;
+        if (wanted_ && device_ == 0 && (first || !paused) && (first || now >= nextTry)) {
+            lock.unlock();
+            bool opened = openDevice();
+            if (!opened && !first && audioStarted_) {
+                // A sound server that restarted is only found again by starting SDL audio anew.
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                audioStarted_ = false;
+                opened = openDevice();
+            }
+            const std::string reason = opened ? std::string() : SDL_GetError();
+            lock.lock();
+            if (opened) {
+                recovering = false;
+                // The caller hears back first, so it has marked the track playing before a
+                // short one can end.
+                if (first)
+                    opening_ = Opening::Opened;
+                requestWake_.notify_all();
+                lock.unlock();
+                // Unpaused at once with the buffer already full: silence played first would be
+                // heard before the track, one device buffer late.
+                SDL_PauseAudioDevice(device_, 0);
+                lock.lock();
+                continue;
+            }
+            if (first) {
+                std::fprintf(stderr, "vbmp3: no sound output: SDL driver %s: %s\n",
+                             driverName().c_str(), reason.c_str());
+                opening_ = Opening::Failed;
+                wanted_ = false;
+                requestWake_.notify_all();
+                continue;
+            }
+            if (!recovering) {
+                recovering = true;
+                troubleSince = now;
+            }
+            if (Clock::now() - troubleSince >= recoveryLimit_) {
+                std::fprintf(stderr,
+                             "vbmp3: the sound output went away and did not come back (SDL "
+                             "driver %s: %s); playback paused\n",
+                             driverName().c_str(), reason.c_str());
+                failed_.store(true, std::memory_order_release);
+                wanted_ = false;
+                recovering = false;
+                continue;
+            }
+            nextTry = Clock::now() + retryInterval;
+        }
+
+        if (device_ != 0)
+            requestWake_.wait_for(lock, watchInterval);
+        else if (wanted_ && !paused)
+            requestWake_.wait_until(lock, nextTry);
+        else
+            requestWake_.wait(lock);
+    }
+    lock.unlock();
+    closeDevice();
+    if (audioStarted_)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioStarted_ = false;
+    // SDL frees what it keeps per thread only for threads it made itself.
+    SDL_TLSCleanup();
+}
+
+} // namespace vbmp3
