@@ -43,4 +43,5 @@ add_custom_target(package_docs ALL DEPENDS ${package_docs}/changelog.gz)
 install(FILES ${package_docs}/copyright ${package_docs}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DropLdconfigScripts.cmake)
 include(CPack)

@@ -29,6 +29,9 @@ dpkg-deb -x "$deb" "$root"
 # Control fields.
 [ "$(dpkg-deb -f "$deb" Package)" = zemplay ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version)"
+# A maintainer script that removal runs would keep the removed package listed until purged.
+scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'pre|post' || true)
+[ -z "$scripts" ] || fail "maintainer scripts: $scripts"
 depends=$(dpkg-deb -f "$deb" Depends)
 depended=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/ //g' | sort -u)
 
