@@ -18,6 +18,11 @@ test_packages=(
   xvfb xauth xdotool python3
   desktop-file-utils appstream shared-mime-info weston
 )
+# Packaging: the Debian package's dependencies, its checker, and the manual page reader the
+# package test uses.
+package_packages=(
+  dpkg-dev lintian man-db
+)
 
 install_missing() {
   local missing=() p

@@ -16,7 +16,11 @@ QString versionNumber(int32_t version) {
 
 } // namespace
 
+QString programCaption() {
+    return QStringLiteral("zemplay ver" ZEMPLAY_VERSION);
+}
+
 QString aboutText(int32_t version) {
-    return QStringLiteral("zemplay ver0.06\n\"libvbmp3.so\" ver") + versionNumber(version) +
+    return programCaption() + QStringLiteral("\n\"libvbmp3.so\" ver") + versionNumber(version) +
            QStringLiteral(" by pelm");
 }

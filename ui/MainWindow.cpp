@@ -12,11 +12,11 @@
 #include "Settings.h"
 #include "ShortcutKey.h"
 
+#include "ProgramIcon.h"
 #include "glyph_open.xpm"
 #include "glyph_pause.xpm"
 #include "glyph_play.xpm"
 #include "glyph_stop.xpm"
-#include "zemplay.xpm"
 
 #include <QAction>
 #include <QApplication>
@@ -142,8 +142,8 @@ void MainWindow::createMenus() {
 }
 
 void MainWindow::layOutControls() {
-    setWindowTitle(QStringLiteral("zemplay ver0.06"));
-    setWindowIcon(QIcon(QPixmap(zemplay_xpm)));
+    setWindowTitle(programCaption());
+    setWindowIcon(programIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Usage: check_package.sh BUILD_DIR VERSION AUDIO_FILE
+# Makes the Debian package from the build folder in a private folder, unpacks it and checks what
+# a Debian user gets: the dependencies its shared libraries need, the layout (the program's own
+# libraries private, nothing to link against), an unpacked program that finds its library and
+# window through its run path alone, the manual page, and lintian without errors.
+set -euo pipefail
+build=$1
+version=$2
+audio=$3
+work=$(mktemp -d)
+player=
+cleanup() {
+  [ -z "$player" ] || kill "$player" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+status=0
+fail() { echo "FAIL: $*" >&2; status=1; }
+
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1) ||
+  { cat "$work/cpack.log" >&2; echo "FAIL: cpack" >&2; exit 1; }
+debs=("$work"/out/zemplay_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: no single package: ${debs[*]}" >&2; exit 1; }
+deb=${debs[0]}
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+
+# Control fields.
+[ "$(dpkg-deb -f "$deb" Package)" = zemplay ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version)"
+# A maintainer script that removal runs would keep the removed package listed until purged.
+scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'pre|post' || true)
+[ -z "$scripts" ] || fail "maintainer scripts: $scripts"
+depends=$(dpkg-deb -f "$deb" Depends)
+depended=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/ //g' | sort -u)
+
+# Layout.
+for file in usr/bin/zemplay usr/lib/zemplay/libvbmp3.so usr/lib/zemplay/libzemplay_window.so \
+    usr/share/applications/zemplay.desktop usr/share/metainfo/io.github.zemplay.zemplay.metainfo.xml \
+    usr/share/mime/packages/zemplay.xml usr/share/man/man1/zemplay.1.gz \
+    usr/share/doc/zemplay/copyright usr/share/doc/zemplay/changelog.gz; do
+  [ -f "$root/$file" ] || fail "missing /$file"
+done
+for size in 16 32 48 64 128 256; do
+  [ -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/zemplay.png" ] || fail "no ${size} px icon"
+done
+public=$(cd "$root" && find . \( -name '*.so' -o -name '*.so.*' -o -name '*.a' -o -name '*.pc' \
+                                -o -name '*.h' \) ! -path './usr/lib/zemplay/*')
+[ -z "$public" ] || fail "files for other programs to link: $public"
+runpath=$(readelf -d "$root/usr/bin/zemplay" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+[ "$runpath" = '$ORIGIN/../lib/zemplay' ] || fail "run path '$runpath'"
+exec_command=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/zemplay.desktop")
+[ -x "$root/usr/bin/${exec_command%% *}" ] || fail "the entry's Exec=$exec_command is not in /usr/bin"
+
+# Every shared library the package's binaries need is its own or comes from a package it
+# depends on.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+while read -r elf; do
+  for needed in $(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    [ -e "$root/usr/lib/zemplay/$needed" ] && continue
+    owner=$(dpkg -S "*/$multiarch/$needed" 2>/dev/null | head -n 1 | cut -d: -f1)
+    [ -n "$owner" ] || { fail "${elf#"$root"} needs $needed, which no package provides"; continue; }
+    grep -qx "$owner" <<<"$depended" || fail "${elf#"$root"} needs $needed from $owner, not in Depends: $depends"
+  done
+done < <(find "$root" -type f -exec sh -c 'head -c4 "$1" | grep -q ELF' _ {} \; -print)
+
+# The unpacked program finds its library and its window by itself: it plays a file and both
+# come from the unpacked folder, with no library path set.
+# No session bus: nothing is handed to a player on the developer's desktop.
+zemplay=(env -u LD_LIBRARY_PATH -u LD_PRELOAD QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+         XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work"
+         DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null/no-session-bus "$root/usr/bin/zemplay")
+"${zemplay[@]}" "$audio" >"$work/player.log" 2>&1 &
+player=$!
+loaded=
+for _ in $(seq 100); do
+  maps=$(cat "/proc/$player/maps" 2>/dev/null) || break
+  if grep -q "$root/usr/lib/zemplay/libvbmp3.so" <<<"$maps" &&
+     grep -q "$root/usr/lib/zemplay/libzemplay_window.so" <<<"$maps"; then
+    loaded=yes
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$loaded" ] || { fail "the unpacked program did not load its own library and window"; cat "$work/player.log" >&2; }
+kill "$player" 2>/dev/null || true
+wait "$player" 2>/dev/null || true
+player=
+
+# A program that does not answer --version yet takes it for a file and keeps running.
+answer=$(cd "$work" && timeout 5 "${zemplay[@]}" --version 2>/dev/null) &&
+  { [ "$answer" = "zemplay $version" ] || fail "--version says '$answer'"; } ||
+  echo "note: the program does not answer --version" >&2
+
+# The manual page reads without a formatter warning and names what it must.
+page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/zemplay.1.gz" 2>"$work/man.err")
+[ ! -s "$work/man.err" ] || fail "man: $(cat "$work/man.err")"
+for heading in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS FILES ENVIRONMENT 'EXIT STATUS'; do
+  grep -q "^$heading\$" <<<"$page" || fail "the manual page has no $heading"
+done
+grep -q "zemplay $version" <<<"$page" || fail "the manual page does not name version $version"
+
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian"; }
+exit $status
