@@ -71,16 +71,18 @@ struct Start {
     // argument: printf %b escapes (\0377 is the byte 0xFF); none for a start with no file.
     void run(const QString& folder, const std::optional<QString>& argument) {
         program.setWorkingDirectory(folder);
-        QStringList arguments{"-c",
-                              argument ? R"(exec "$0" "$(printf '%b' "$1")") " : R"(exec "$0") ",
-                              QStringLiteral(ZEMPLAY_PROGRAM)};
+        QStringList arguments{
+            "-c", argument ? R"sh(exec "$0" "$(printf '%b' "$1")")sh" : R"sh(exec "$0")sh",
+            QStringLiteral(ZEMPLAY_PROGRAM)};
         if (argument)
             arguments << *argument;
         program.start(QStringLiteral("/bin/sh"), arguments);
         ASSERT_TRUE(program.waitForStarted());
     }
 
-    bool ended(int ms = 15000) { return program.waitForFinished(ms); }
+    bool ended(int ms = 15000) {
+        return program.waitForFinished(ms) || program.state() == QProcess::NotRunning;
+    }
     QString out() { return QString::fromUtf8(program.readAllStandardOutput()); }
     QString errors() { return QString::fromUtf8(program.readAllStandardError()); }
 };
@@ -147,7 +149,9 @@ TEST_F(StartEndToEnd, HelpVersionAndUnopenableFilesLeaveTheRunningPlayerAlone) {
         start.run(tracks.path(), row.argument);
         ASSERT_TRUE(start.ended());
         EXPECT_EQ(start.program.exitCode(), row.exitCode);
-        EXPECT_TRUE(start.out().startsWith(row.out));
+        const QString out = start.out();
+        EXPECT_TRUE(row.out.isEmpty() ? out.isEmpty() : out.startsWith(row.out))
+            << out.toStdString();
         const QString errors = start.errors();
         EXPECT_TRUE(row.errors.isEmpty() ? errors.isEmpty() : errors.contains(row.errors))
             << errors.toStdString();
@@ -167,9 +171,9 @@ TEST_F(StartEndToEnd, NamesAreBytesAndTheWorkingFolderStays) {
     QDir(tracks.path()).mkdir("sub");
     const QByteArray bytesName = QFile::encodeName(tracks.path()) + "/sub/\xff\xfe.wav";
     // Copied by the shell, which keeps the bytes.
-    ASSERT_EQ(QProcess::execute("/bin/sh", {"-c", R"(cp "$0" "$(printf '%b' "$1")")", first,
-                                            tracks.path() + "/sub/\\0377\\0376.wav"}),
-              0);
+    const QStringList copy{"-c", R"sh(cp "$0" "$(printf '%b' "$1")")sh", first,
+                           tracks.path() + "/sub/\\0377\\0376.wav"};
+    ASSERT_EQ(QProcess::execute("/bin/sh", copy), 0);
 
     auto player = std::make_unique<Start>(config.path());
     player->run(tracks.path(), QStringLiteral("sub/\\0377\\0376.wav"));
@@ -206,7 +210,7 @@ TEST_F(StartEndToEnd, StartsThatHandOverAreNeverHeard) {
         ASSERT_TRUE(waitUntil([&] {
             ended.clear();
             for (auto& start : starts)
-                if (start->program.waitForFinished(0))
+                if (start->ended(0))
                     ended.push_back(start.get());
             return ended.size() == 2;
         }));
