@@ -3,14 +3,17 @@
 #include "MprisPlayerAdaptor.h"
 #include "MprisRootAdaptor.h"
 #include "Player.h"
+#include "RunningPlayer.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -33,6 +36,22 @@ qlonglong addClamped(qlonglong a, qlonglong b) {
         return b < 0 ? std::numeric_limits<qlonglong>::min()
                      : std::numeric_limits<qlonglong>::max();
     return sum;
+}
+
+// An address for the track: its real bytes percent-encoded, absolute, with no "." or ".." step
+// (those are resolved by the system, as the library resolved them).
+QString trackUrl(const QByteArray& path) {
+    QByteArray canonical = path;
+    const bool plain = path.startsWith('/') && !path.contains("//") && !path.contains("/./") &&
+                       !path.contains("/../") && !path.endsWith("/.") && !path.endsWith("/..");
+    if (!plain) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.constData(), resolved))
+            canonical = resolved;
+    }
+    if (canonical.isValidUtf8())
+        return QString::fromLatin1(QUrl::fromLocalFile(QString::fromUtf8(canonical)).toEncoded());
+    return QString::fromStdString(fileUri(canonical.toStdString()));
 }
 
 } // namespace
@@ -156,8 +175,7 @@ QVariantMap MprisService::metadata() const {
     const QString artist = player_.track().artist.section(QChar(0), 0, 0);
     if (!artist.isEmpty())
         data.insert(QStringLiteral("xesam:artist"), QStringList{artist});
-    data.insert(QStringLiteral("xesam:url"),
-                QString::fromLatin1(QUrl::fromLocalFile(player_.fileName()).toEncoded()));
+    data.insert(QStringLiteral("xesam:url"), trackUrl(player_.filePath()));
     return data;
 }
 
@@ -205,17 +223,31 @@ void MprisService::setPosition(const QDBusObjectPath& track, qlonglong position)
     player_.seekTo(std::min(toSeconds(position), player_.seekMaximum()));
 }
 
+// A file that cannot be opened is refused here, before the playing track is closed.
 void MprisService::openUri(const QString& uri) {
     QUrl url(uri, QUrl::StrictMode);
     if (url.isValid() && url.host() == QLatin1String("localhost"))
         url.setHost(QString());
-    const QString path =
-        url.isValid() && url.isLocalFile() && url.host().isEmpty() ? url.toLocalFile() : QString();
-    if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
+    // The percent-encoded bytes, not the text: a name that is not UTF-8 stays the file's name.
+    const QByteArray path =
+        url.isValid() && url.isLocalFile() && url.host().isEmpty()
+            ? QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+            : QByteArray();
+    if (!path.startsWith('/')) {
         if (calledFromDBus())
             sendErrorReply(
                 QDBusError::InvalidArgs,
                 QStringLiteral("zemplay opens local files only (file:// URIs): %1").arg(uri));
+        return;
+    }
+    const std::string reason = path.contains('\0') ? std::string("the name holds a NUL byte")
+                                                   : cannotOpenReason(path.toStdString());
+    if (!reason.empty()) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs,
+                           QStringLiteral("cannot open %1: %2")
+                               .arg(path.contains('\0') ? uri : QFile::decodeName(path),
+                                    QString::fromStdString(reason)));
         return;
     }
     // The caller's answer does not wait for the sound device (a headset can take a second).

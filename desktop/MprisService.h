@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusObjectPath>
@@ -58,8 +59,9 @@ class MprisService : public QObject, protected QDBusContext {
   signals:
     void raiseRequested();
     void quitRequested();
-    // A local file to open as if the user had picked it.
-    void openRequested(const QString& path);
+    // A local file to open as if the user had picked it; its name as bytes, which need not be
+    // UTF-8.
+    void openRequested(const QByteArray& path);
     // Relayed by the player adaptor as Seeked.
     void seeked(qlonglong position);
 

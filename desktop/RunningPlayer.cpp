@@ -1,8 +1,18 @@
 #include "RunningPlayer.h"
 
 #include <dbus/dbus.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -10,6 +20,42 @@ constexpr const char* kService = "org.mpris.MediaPlayer2.zemplay";
 constexpr const char* kPath = "/org/mpris/MediaPlayer2";
 // A running player answers in milliseconds; one that is stuck must not hold this start long.
 constexpr int kAnswerMs = 3000;
+// How often a start waiting for the session's player looks for it on the bus.
+constexpr auto kLookAgain = std::chrono::milliseconds(20);
+
+// The session's claim: one lock file per session bus, so private buses (tests, nested
+// sessions) each have their own player.
+int claimFile = -1;
+
+// $XDG_RUNTIME_DIR, or else a folder of this user's own in /tmp, made as a runtime folder is:
+// owned by the user, no one else's to enter, not a link.
+std::string runtimeFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/')
+        return runtime;
+    const std::string folder = "/tmp/zemplay-" + std::to_string(::getuid());
+    ::mkdir(folder.c_str(), 0700);
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != ::getuid() || (status.st_mode & 077) != 0)
+        return {};
+    return folder;
+}
+
+std::string claimPath() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!address || !*address)
+        return {};
+    const std::string folder = runtimeFolder();
+    if (folder.empty())
+        return {};
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (const char* c = address; *c; ++c)
+        hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+    char name[64];
+    std::snprintf(name, sizeof name, "/zemplay-%016" PRIx64 ".lock", hash);
+    return folder + name;
+}
 
 struct Bus {
     DBusConnection* connection = nullptr;
@@ -67,7 +113,46 @@ std::string fileUri(const std::string& path) {
     return uri;
 }
 
-HandOver handOverToRunningPlayer(const std::string& commandLine) {
+SessionClaim claimSession() {
+    if (claimFile >= 0)
+        return SessionClaim::Claimed;
+    const std::string path = claimPath();
+    if (path.empty())
+        return SessionClaim::NoLock;
+    const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (file < 0)
+        return SessionClaim::NoLock;
+    if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(file);
+        return held ? SessionClaim::HeldElsewhere : SessionClaim::NoLock;
+    }
+    // Held, open, until the process ends; the system releases it however that happens.
+    claimFile = file;
+    return SessionClaim::Claimed;
+}
+
+std::string cannotOpenReason(const std::string& path) {
+    if (path.empty())
+        return std::strerror(ENOENT);
+    // Non-blocking, so a FIFO or a device cannot hold the start.
+    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (file < 0)
+        return std::strerror(errno);
+    struct stat status {};
+    const int statError = ::fstat(file, &status) == 0 ? 0 : errno;
+    ::close(file);
+    if (statError != 0)
+        return std::strerror(statError);
+    if (S_ISDIR(status.st_mode))
+        return std::strerror(EISDIR);
+    if (!S_ISREG(status.st_mode))
+        return "not a regular file";
+    return {};
+}
+
+HandOver handOverToRunningPlayer(const std::string& commandLine, const std::string& cannotOpen,
+                                 int waitMs) {
     // Only the launcher's own signal handling counts; the bus connection leaves it alone.
     dbus_connection_set_change_sigpipe(false);
     Error error;
@@ -77,19 +162,34 @@ HandOver handOverToRunningPlayer(const std::string& commandLine) {
         return {HandOver::Outcome::NoSessionBus, error.text()};
     dbus_connection_set_exit_on_disconnect(bus.connection, false);
 
-    DBusMessage* reply = call(bus.connection, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
-                              DBUS_INTERFACE_DBUS, "GetNameOwner", kService, error);
-    const char* owner = nullptr;
-    if (!reply ||
-        !dbus_message_get_args(reply, &error.error, DBUS_TYPE_STRING, &owner, DBUS_TYPE_INVALID)) {
+    // The player that claimed the session may still be loading its window: wait for its name,
+    // unless it ends first and leaves the session to this start.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    std::string player;
+    for (;;) {
+        Error lookup;
+        DBusMessage* reply = call(bus.connection, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
+                                  DBUS_INTERFACE_DBUS, "GetNameOwner", kService, lookup);
+        const char* owner = nullptr;
+        if (reply && dbus_message_get_args(reply, &lookup.error, DBUS_TYPE_STRING, &owner,
+                                           DBUS_TYPE_INVALID))
+            player = owner;
         if (reply)
             dbus_message_unref(reply);
-        return {HandOver::Outcome::NoRunningPlayer, error.text()};
+        if (!player.empty())
+            break;
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return {waitMs > 0 ? HandOver::Outcome::Failed : HandOver::Outcome::NoRunningPlayer,
+                    waitMs > 0 ? "the session's player did not come onto the bus" : lookup.text()};
+        if (claimSession() == SessionClaim::Claimed)
+            return {HandOver::Outcome::NoRunningPlayer, {}};
+        std::this_thread::sleep_for(kLookAgain);
     }
-    // Both calls go to the process that owns the name now, even if it changes hands meanwhile.
-    const std::string player = owner;
-    dbus_message_unref(reply);
+    if (!cannotOpen.empty())
+        return {HandOver::Outcome::CannotOpen, "cannot open " + commandLine + ": " + cannotOpen};
 
+    // Both calls go to the process that owns the name now, even if it changes hands meanwhile.
+    DBusMessage* reply = nullptr;
     // A relative path has no start folder to resolve against: that start plays it itself.
     if (!commandLine.empty() && commandLine.front() != '/')
         return {HandOver::Outcome::Failed, "no absolute path for " + commandLine};
@@ -97,8 +197,12 @@ HandOver handOverToRunningPlayer(const std::string& commandLine) {
         const std::string uri = fileUri(commandLine);
         reply = call(bus.connection, player.c_str(), kPath, "org.mpris.MediaPlayer2.Player",
                      "OpenUri", uri.c_str(), error);
-        if (!reply)
+        if (!reply) {
+            // The player checks the file again, and says why it would not take it.
+            if (dbus_error_has_name(&error.error, DBUS_ERROR_INVALID_ARGS))
+                return {HandOver::Outcome::CannotOpen, error.error.message};
             return {HandOver::Outcome::Failed, error.text()};
+        }
         dbus_message_unref(reply);
     }
     // The file is the running player's now, whether its window comes up or not.

@@ -2,23 +2,42 @@
 
 #include <string>
 
-// One player per session. Before a start plays anything, it asks the session bus whether a
-// zemplay already holds its MPRIS name; if so, that player takes the file (OpenUri, then
-// Raise, the calls any MPRIS client could make) and this start ends. Plain libdbus: the
-// launcher links no toolkit, so a start without a running player stays as quick as before.
+// One player per session. Before a start plays anything, it claims the session: a lock in
+// $XDG_RUNTIME_DIR (else /tmp/zemplay-UID) named after the session bus address, held for the
+// life of the process. A start that
+// finds the session claimed hands its file to the player that holds it (OpenUri, then Raise,
+// the calls any MPRIS client could make) and ends, never heard. Plain libdbus: the launcher
+// links no toolkit, so a start without a running player stays as quick as before.
 struct HandOver {
     enum class Outcome {
         NoSessionBus,    // nothing to hand over to: this start is its own player
         NoRunningPlayer, // likewise
         HandedOver,      // the running player has the file, or was raised
+        CannotOpen,      // a player is running, the file cannot be opened: "cannot open FILE: why"
         Failed,          // a player is running but did not take it; error says why
     };
     Outcome outcome = Outcome::NoSessionBus;
     std::string error;
 };
 
+enum class SessionClaim {
+    Claimed,       // this process is the session's player from now on
+    HeldElsewhere, // another start holds it, and may still be on its way to the bus
+    NoLock,        // no session bus address or no safe folder: the bus name alone decides
+};
+// Idempotent: once claimed, the claim stays until the process ends.
+SessionClaim claimSession();
+
 // commandLine is the absolute path the launcher built, or empty to only raise the window.
-HandOver handOverToRunningPlayer(const std::string& commandLine);
+// cannotOpen, when not empty, is why the file cannot be opened: a running player is then left
+// untouched. waitMs is how long to wait for a player that holds the session but has not yet
+// taken its bus name; if its claim comes free meanwhile, this start claims the session itself.
+HandOver handOverToRunningPlayer(const std::string& commandLine, const std::string& cannotOpen = {},
+                                 int waitMs = 0);
+
+// Empty when path names a regular file this process can read; otherwise why not, as strerror
+// says it ("No such file or directory", "Permission denied", "Is a directory", ...).
+std::string cannotOpenReason(const std::string& path);
 
 // A file:// URI for an absolute path, every byte outside the unreserved characters and "/"
 // percent-encoded.

@@ -1,6 +1,6 @@
 #include "Player.h"
 
-#include "HeadStart.h"
+#include "StartDefaults.h"
 #include "TrackTitle.h"
 
 #include <QByteArray>
@@ -16,22 +16,19 @@ int toSeekBarValue(int32_t value) {
 } // namespace
 
 Player::Player(Decoder& decoder, QObject* parent)
-    : QObject(parent), decoder_(decoder), volume_(kStartVolume),
+    : QObject(parent), decoder_(decoder), volume_(kLibraryStart.volume),
       title_(QStringLiteral("Welcome to zemplay")) {
     pollTimer_.setInterval(pollIntervalMs);
     connect(&pollTimer_, &QTimer::timeout, this, &Player::poll);
 }
 
-// The launcher's head start (HeadStart.cpp) makes these calls ahead, in this order: keep them
-// in step.
+// The launcher's head start makes the same calls ahead, from the same description.
 bool Player::startLibrary() {
-    if (decoder_.init() == 0)
-        return false;
-    decoder_.setFftWindow(kStartAnalysisWindow);
     int32_t volume = 0;
-    decoder_.getVolume(&volume, &volume);
+    if (!startLibraryCalls(decoder_, kLibraryStart, &volume))
+        return false;
     // The volume bar cannot show anything else; it then keeps its value and sends nothing.
-    if (volume >= 0 && volume <= volumeMaximum && volume != volume_)
+    if (volumeSentBack(volume, volume_, volumeMaximum))
         setVolume(int(volume));
     return true;
 }
@@ -43,7 +40,7 @@ void Player::closeLibrary() {
 }
 
 // Mirrored by the launcher's head start for a file named on the command line.
-void Player::openFile(const QString& path) {
+void Player::openFile(const QByteArray& path) {
     if (trackOpen_) {
         decoder_.close();
         setState(stopped);
@@ -51,11 +48,12 @@ void Player::openFile(const QString& path) {
 
     // The library sees the previous track's record and may rewrite the path in place; both are
     // read back whether the open succeeded or not.
-    QByteArray bytes = path.toUtf8();
+    QByteArray bytes = path;
     TrackInfo8 record = track_.toRecord();
     trackOpen_ = decoder_.open(bytes.data(), &record) != 0;
     track_ = TrackDetails::fromRecord(record);
-    fileName_ = QString::fromUtf8(bytes.constData());
+    filePath_ = QByteArray(bytes.constData());
+    fileName_ = QFile::decodeName(filePath_);
     emit trackChanged();
     emit transportEnabledChanged(trackOpen_);
 

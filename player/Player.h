@@ -1,8 +1,11 @@
 #pragma once
 
 #include "Decoder.h"
+#include "StartDefaults.h"
 #include "TrackDetails.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -25,7 +28,7 @@ class Player : public QObject {
     static constexpr int seekSmallStep = 5;  // an arrow or an arrow key
     static constexpr int seekLargeStep = 30; // a click in the trough, Page Up or Page Down
     static constexpr int pollIntervalMs = 1000;
-    static constexpr int volumeMaximum = 100;
+    static constexpr int volumeMaximum = kVolumeMaximum;
 
     // As the library reports them.
     static constexpr int32_t stopped = 0;
@@ -42,6 +45,9 @@ class Player : public QObject {
     QString title() const { return title_; }
     bool titleShowsFailure() const { return titleShowsFailure_; }
     bool trackOpen() const { return trackOpen_; }
+    // The path as the library took it, bytes as they are: a name need not be UTF-8.
+    QByteArray filePath() const { return filePath_; }
+    // The same path as text for showing, with anything that is not UTF-8 replaced.
     QString fileName() const { return fileName_; }
     const TrackDetails& track() const { return track_; }
     bool repeat() const { return repeat_; }
@@ -63,7 +69,9 @@ class Player : public QObject {
 
   public slots:
     // Closes the open track, opens this one and plays it.
-    void openFile(const QString& path);
+    void openFile(const QByteArray& path);
+    void openFile(const QString& path) { openFile(QFile::encodeName(path)); }
+    void openFile(const char* path) { openFile(QByteArray(path)); }
     // Plays from the start when stopped, resumes when paused.
     void play();
     void pause();
@@ -114,6 +122,7 @@ class Player : public QObject {
     QTimer pollTimer_;
 
     bool trackOpen_ = false;
+    QByteArray filePath_;
     QString fileName_;
     TrackDetails track_;
     bool repeat_ = false;

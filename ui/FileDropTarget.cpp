@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
+#include <sys/stat.h>
 
 FileDropTarget::FileDropTarget(QWidget* window, Handler handler)
     : QObject(window), handler_(std::move(handler)) {
@@ -13,14 +13,19 @@ FileDropTarget::FileDropTarget(QWidget* window, Handler handler)
     window->installEventFilter(this);
 }
 
-QString FileDropTarget::droppedFile(const QMimeData* data) {
+QByteArray FileDropTarget::droppedFile(const QMimeData* data) {
     if (!data || !data->hasUrls())
         return {};
     const QList<QUrl> urls = data->urls();
     if (urls.isEmpty() || !urls.first().isLocalFile())
         return {};
-    const QString path = urls.first().toLocalFile();
-    return QFileInfo(path).isFile() ? path : QString();
+    // The percent-encoded bytes, not the text: a name that is not UTF-8 stays the file's name.
+    const QByteArray path =
+        QByteArray::fromPercentEncoding(urls.first().path(QUrl::FullyEncoded).toLatin1());
+    struct stat status {};
+    const bool isFile =
+        !path.contains('\0') && ::stat(path.constData(), &status) == 0 && S_ISREG(status.st_mode);
+    return isFile ? path : QByteArray();
 }
 
 bool FileDropTarget::acceptAsCopy(QDropEvent& event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -17,12 +18,13 @@ class FileDropTarget : public QObject {
     Q_OBJECT
 
   public:
-    using Handler = std::function<void(const QString& path)>;
+    using Handler = std::function<void(const QByteArray& path)>;
 
     FileDropTarget(QWidget* window, Handler handler);
 
-    // The file a drop of this data would open; empty when it would be refused.
-    static QString droppedFile(const QMimeData* data);
+    // The file a drop of this data would open, its name as bytes (it need not be UTF-8); empty
+    // when it would be refused.
+    static QByteArray droppedFile(const QMimeData* data);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,8 +29,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStandardPaths>
+#include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +69,44 @@ ScrollBar* scrollBar(QWidget* parent, const char* name, int maximum, int smallSt
     return bar;
 }
 
+// The folder the process was started in, as bytes.
+QByteArray workingFolder() {
+    QByteArray folder(4096, '\0');
+    while (!::getcwd(folder.data(), size_t(folder.size()))) {
+        if (errno != ERANGE)
+            return QByteArray("/");
+        folder.resize(folder.size() * 2);
+    }
+    return QByteArray(folder.constData());
+}
+
+bool isFolder(const QByteArray& path) {
+    struct stat status {};
+    return !path.isEmpty() && ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+QByteArray absolutePath(const QByteArray& path) {
+    if (path.startsWith('/'))
+        return path;
+    const QByteArray start = workingFolder();
+    return start + (start.endsWith('/') ? "" : "/") + path;
+}
+
+// Everything before the last "/" of an absolute path; "/" for a file at the root.
+QByteArray folderOf(const QByteArray& absoluteFile) {
+    const qsizetype slash = absoluteFile.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : absoluteFile.left(slash);
+}
+
+// With nothing saved: the user's music, else home. The program's own folder (/usr/bin once
+// installed) holds no music.
+QByteArray firstFolder() {
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty() && isFolder(QFile::encodeName(music)))
+        return QFile::encodeName(music);
+    return QFile::encodeName(QDir::homePath());
+}
+
 void fillWith(QWidget* widget, QPalette::ColorRole role) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, palette.color(role));
@@ -75,14 +117,15 @@ void fillWith(QWidget* widget, QPalette::ColorRole role) {
 } // namespace
 
 MainWindow::MainWindow(Decoder& decoder, QWidget* parent)
-    : QMainWindow(parent), player_(decoder), openDialog_(std::make_unique<OpenDialog>()) {
+    : QMainWindow(parent), player_(decoder), openDialog_(std::make_unique<OpenDialog>()),
+      folder_(workingFolder()) {
     createControls();
     dancer_ = new Dancer(decoder, *analyzerBox_, this);
     createMenus();
     layOutControls();
     connectPlayer();
     new KeyPreview(this, [this](const QKeyEvent& event) { handleShortcut(event); });
-    new FileDropTarget(this, [this](const QString& path) { openPickedFile(path); });
+    new FileDropTarget(this, [this](const QByteArray& path) { openPickedFile(path); });
     new ControlDescriptions({playButton_, pauseButton_, stopButton_, openButton_, titleBox_,
                              seekBar_, volumeBar_, repeatMark_, analyzerBox_},
                             player_, this);
@@ -276,23 +319,26 @@ void MainWindow::showAnalyzer(bool on) {
 }
 
 void MainWindow::chooseAndOpenFile() {
+    openDialog_->startIn(QFile::decodeName(folder_));
     if (!openDialog_->choose(this))
         return; // the current track plays on
+    const QByteArray file = absolutePath(QFile::encodeName(openDialog_->fileName()));
+    folder_ = folderOf(file);
     keepFolder();
-    player_.openFile(openDialog_->fileName());
+    player_.openFile(file);
 }
 
-void MainWindow::openPickedFile(const QString& path) {
-    const QFileInfo file(path);
-    QDir::setCurrent(file.absolutePath());
-    openDialog_->remember(file.absoluteFilePath());
+void MainWindow::openPickedFile(const QByteArray& path) {
+    const QByteArray file = absolutePath(path);
+    folder_ = folderOf(file);
+    openDialog_->remember(QFile::decodeName(file));
     keepFolder();
-    player_.openFile(file.absoluteFilePath());
+    player_.openFile(file);
 }
 
 // Written when it changes as well as at the end, so a lost display or a kill loses nothing.
 void MainWindow::keepFolder() {
-    Settings::setDirectory(QDir::currentPath());
+    Settings::setDirectory(folder_);
 }
 
 // Once a run: a missing sound device does not come back by itself, and a box at every play
@@ -312,13 +358,17 @@ void MainWindow::showAbout() {
     QMessageBox::information(this, QStringLiteral("zemplay"), aboutText(player_.libraryVersion()));
 }
 
-bool MainWindow::start(const QString& commandLine) {
+bool MainWindow::start(const QByteArray& commandLine) {
     if (!player_.startLibrary()) {
         QMessageBox::critical(this, QStringLiteral("zemplay"), QStringLiteral("Can't Initalize"));
         return false;
     }
-    // A folder that is gone leaves the current one as it was.
-    QDir::setCurrent(Settings::directory(QCoreApplication::applicationDirPath()));
+    // A saved folder that is gone leaves the folder as it was: where the program was started.
+    const std::optional<QByteArray> saved = Settings::directory();
+    if (!saved)
+        folder_ = firstFolder();
+    else if (isFolder(*saved))
+        folder_ = *saved;
     if (!commandLine.isEmpty())
         player_.openFile(commandLine);
     focusFirstTabStop();

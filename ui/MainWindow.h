@@ -2,6 +2,8 @@
 
 #include "Player.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QMainWindow>
 #include <QString>
 #include <memory>
@@ -35,14 +37,19 @@ class MainWindow : public QMainWindow {
     // Starts the library, returns to the remembered folder and plays the file named on the
     // command line, if any. False when the library cannot start; the user has been told and the
     // window must not be shown.
-    bool start(const QString& commandLine);
+    bool start(const QByteArray& commandLine);
+    bool start(const QString& commandLine) { return start(QFile::encodeName(commandLine)); }
+
+    // The program's current folder: where the open dialog starts, what is saved. Its own value;
+    // the process's working folder stays where the program was started.
+    QByteArray folder() const { return folder_; }
 
   public slots:
     // Asks for a file and plays it; a cancelled dialog changes nothing.
     void chooseAndOpenFile();
     // Plays a file the user picked some other way than the dialog (dropped, handed over by
     // another start): as if picked in the dialog, its folder becomes current and is kept.
-    void openPickedFile(const QString& path);
+    void openPickedFile(const QByteArray& path);
     void showAbout();
 
   signals:
@@ -69,6 +76,7 @@ class MainWindow : public QMainWindow {
 
     Player player_;
     std::unique_ptr<OpenDialog> openDialog_;
+    QByteArray folder_;
     bool finished_ = false;
     bool silenceExplained_ = false;
 

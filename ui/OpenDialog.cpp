@@ -23,7 +23,7 @@ bool OpenDialog::choose(QWidget* parent) {
     dialog.setNameFilter(nameFilter);
 
     if (fileName_.isEmpty()) {
-        dialog.setDirectory(QDir::current());
+        dialog.setDirectory(startFolder_);
     } else {
         const QFileInfo last(fileName_);
         dialog.setDirectory(last.absolutePath());
@@ -36,6 +36,5 @@ bool OpenDialog::choose(QWidget* parent) {
     if (chosen.isEmpty())
         return false;
     fileName_ = chosen.first();
-    QDir::setCurrent(QFileInfo(fileName_).absolutePath());
     return true;
 }

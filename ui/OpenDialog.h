@@ -5,8 +5,8 @@
 class QWidget;
 
 // The open dialog: Qt's own file dialog offering the kinds the library plays. It starts in the
-// current folder until a file has been chosen, then offers the last chosen file again; choosing
-// makes that file's folder the current folder. Tests substitute a scripted one.
+// program's folder (startIn) until a file has been chosen, then offers the last chosen file
+// again. The process's working folder is never changed. Tests substitute a scripted one.
 class OpenDialog {
   public:
     virtual ~OpenDialog() = default;
@@ -15,10 +15,13 @@ class OpenDialog {
 
     // False when the user cancelled or the dialog failed; the last name is then kept.
     virtual bool choose(QWidget* parent);
+    // Where the dialog starts while it has no name to offer.
+    void startIn(const QString& folder) { startFolder_ = folder; }
     QString fileName() const { return fileName_; }
     // Offers this file the next time, as if it had been chosen here.
     void remember(const QString& fileName) { fileName_ = fileName; }
 
   protected:
     QString fileName_;
+    QString startFolder_;
 };

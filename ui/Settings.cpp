@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -8,20 +10,61 @@
 namespace {
 
 const QString kKey = QStringLiteral("Setting/Directory");
+const QString kBytesKey = QStringLiteral("Setting/DirectoryBytes");
+
+void sayOnce(bool& said, const QString& text) {
+    if (said)
+        return;
+    said = true;
+    std::fprintf(stderr, "zemplay: %s\n", qPrintable(text));
+}
+
+// What QSettings writes: UTF-8 lines of groups, keys with values, comments and blanks.
+bool readsAsSettings(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.read(Settings::kLargestFile + 1);
+    if (text.size() > Settings::kLargestFile || text.contains('\0') || !text.isValidUtf8())
+        return false;
+    for (const QByteArray& raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        const bool fits = line.isEmpty() || line.startsWith(';') || line.startsWith('#') ||
+                          (line.startsWith('[') && line.endsWith(']')) || (line.indexOf('=') > 0);
+        if (!fits)
+            return false;
+    }
+    return QSettings(path, QSettings::IniFormat).status() == QSettings::NoError;
+}
 
 // Anything but a regular file (a FIFO, a device, a folder) would block or fail in QSettings;
-// it is left alone, and said once.
+// it is left alone, and said once. A file that is not ours (a damaged disk, another program's)
+// would be read whole at every start and written back larger: it is set aside instead.
 bool usable(const QString& path) {
     const QFileInfo file(path);
-    if (!file.exists() || file.isFile())
+    if (!file.exists())
+        return true;
+    if (!file.isFile()) {
+        static bool said = false;
+        sayOnce(said, QStringLiteral("%1 is not a regular file; the folder is not kept").arg(path));
+        return false;
+    }
+    if (file.size() <= Settings::kLargestFile && readsAsSettings(path))
         return true;
     static bool said = false;
-    if (!said) {
-        said = true;
-        std::fprintf(stderr, "zemplay: %s is not a regular file; the folder is not kept\n",
-                     qPrintable(path));
+    const QString aside = path + QStringLiteral(".bad");
+    QFile::remove(aside);
+    if (!QFile::rename(path, aside)) {
+        sayOnce(said, QStringLiteral("%1 is not a settings file of zemplay's and cannot be moved "
+                                     "aside; the folder is not kept")
+                          .arg(path));
+        return false;
     }
-    return false;
+    sayOnce(said, QStringLiteral("%1 is not a settings file of zemplay's; moved aside to %2, "
+                                 "starting afresh")
+                      .arg(path, aside));
+    QFile fresh(path);
+    return fresh.open(QIODevice::WriteOnly | QIODevice::NewOnly);
 }
 
 } // namespace
@@ -31,18 +74,31 @@ QString Settings::filePath() {
            QStringLiteral("/zemplay/zemplay.conf");
 }
 
-QString Settings::directory(const QString& fallback) {
+std::optional<QByteArray> Settings::directory() {
     if (!usable(filePath()))
-        return fallback;
+        return std::nullopt;
     const QSettings store(filePath(), QSettings::IniFormat);
-    return store.value(kKey, fallback).toString();
+    if (!store.contains(kKey))
+        return std::nullopt;
+    const QString text = store.value(kKey).toString();
+    // The exact bytes count only while Directory still names the same folder: an edit of
+    // Directory by hand wins.
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(store.value(kBytesKey).toString().toLatin1());
+    if (!bytes.isEmpty() && QFile::decodeName(bytes) == text)
+        return bytes;
+    return QFile::encodeName(text);
 }
 
-bool Settings::setDirectory(const QString& folder) {
+bool Settings::setDirectory(const QByteArray& folder) {
     if (!usable(filePath()))
         return false;
     QSettings store(filePath(), QSettings::IniFormat);
-    store.setValue(kKey, folder);
+    store.setValue(kKey, QFile::decodeName(folder));
+    if (folder.isValidUtf8())
+        store.remove(kBytesKey);
+    else
+        store.setValue(kBytesKey, QString::fromLatin1(folder.toPercentEncoding("/")));
     store.sync();
     return store.status() == QSettings::NoError;
 }

@@ -1,14 +1,24 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 // The one setting kept between runs: the last used folder, in
-// $XDG_CONFIG_HOME/zemplay/zemplay.conf, group Setting, key Directory.
+// $XDG_CONFIG_HOME/zemplay/zemplay.conf, group Setting, key Directory. Folder names are bytes;
+// one that is not UTF-8 is also kept percent-encoded under DirectoryBytes, so it comes back
+// exactly while Directory stays readable text.
+//
+// A settings file that is not one of ours (larger than any we write, or not text of keys and
+// groups) is renamed aside to zemplay.conf.bad, said once on stderr, and a fresh one is written.
 namespace Settings {
 
+constexpr qint64 kLargestFile = 64 * 1024;
+
 QString filePath();
-QString directory(const QString& fallback);
+// Nothing when no folder is saved, or the file cannot be used.
+std::optional<QByteArray> directory();
 // True once the value is on disk.
-bool setDirectory(const QString& folder);
+bool setDirectory(const QByteArray& folder);
 
 } // namespace Settings

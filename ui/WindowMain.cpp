@@ -64,7 +64,8 @@ zemplay_window_main(const WindowStart* start) {
     if (published.outcome != MprisService::Publication::Outcome::Published)
         std::fprintf(stderr, "zemplay: media controls are off: %s\n",
                      qPrintable(published.problem));
-    if (!window.start(QString::fromUtf8(start->commandLine)))
+    // Bytes as given: a name that is not UTF-8 still plays.
+    if (!window.start(QByteArray(start->commandLine)))
         return EXIT_FAILURE;
 
     // Log-out, shut-down and Ctrl+C close the window as its close box does.

@@ -3,17 +3,57 @@
 #include "InstallPaths.h"
 #include "LibraryDecoder.h"
 #include "RunningPlayer.h"
+#include "StartDefaults.h"
 #include "WindowEntry.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
 namespace {
+
+// How long a start waits for the player that claimed the session to come onto the bus.
+constexpr int kWaitForPlayerMs = 10000;
+
+constexpr const char* kUsage =
+    "Usage: zemplay [FILE]\n"
+    "Play FILE (.mp1, .mp2, .mp3, .rmp, .wav and the other kinds the library reads) in a small\n"
+    "window; without FILE, just open the window. The whole command line is the file name.\n"
+    "If zemplay already runs in this session, FILE is handed to it (or its window is raised)\n"
+    "and this start ends.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n";
+
+// GNU programs answer these; anything else, even "--help x", is a file name as always. A file
+// of that very name in the start folder is still played.
+std::optional<int> answerInformationRequest(int argc, char** argv) {
+    if (argc != 2)
+        return std::nullopt;
+    const char* argument = argv[1];
+    const bool help = std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
+    const bool version =
+        std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-V") == 0;
+    struct stat entry {};
+    if ((!help && !version) || ::lstat(argument, &entry) == 0)
+        return std::nullopt;
+    if (help) {
+        std::fputs(kUsage, stdout);
+    } else {
+        std::printf("zemplay %s\n", ZEMPLAY_VERSION);
+        LibraryDecoder library;
+        if (const int32_t number = library.getVersion(); library.loaded())
+            std::printf("libvbmp3.so %.15g\n", number / 100.0);
+    }
+    return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+}
 
 // Without any of these the toolkit cannot show the window, and nothing should play unseen.
 bool displayNamed() {
@@ -44,25 +84,45 @@ WindowEntry loadWindow() {
 // The window toolkit takes longer to load than the library takes to start playing, so a file
 // named on the command line is started first and the window is loaded after.
 int main(int argc, char** argv) {
+    if (const std::optional<int> answered = answerInformationRequest(argc, argv))
+        return *answered;
     if (!displayNamed()) {
         std::fprintf(stderr, "zemplay: no display to show the window on "
                              "(DISPLAY and WAYLAND_DISPLAY are not set)\n");
         return EXIT_FAILURE;
     }
     const std::string commandLine = commandLineOf(argc, argv, startFolder());
-    // One player per session: one already running takes the file, and this start ends here,
-    // before anything plays.
-    const HandOver handOver = handOverToRunningPlayer(commandLine);
-    if (handOver.outcome == HandOver::Outcome::HandedOver)
+    const std::string cannotOpen = commandLine.empty() ? "" : cannotOpenReason(commandLine);
+
+    // One player per session, claimed before anything plays: a start that finds it claimed
+    // hands its file over and ends, never heard.
+    const SessionClaim claim = claimSession();
+    const HandOver handOver = handOverToRunningPlayer(
+        commandLine, cannotOpen, claim == SessionClaim::HeldElsewhere ? kWaitForPlayerMs : 0);
+    switch (handOver.outcome) {
+    case HandOver::Outcome::HandedOver:
         return EXIT_SUCCESS;
-    if (handOver.outcome == HandOver::Outcome::Failed)
+    case HandOver::Outcome::CannotOpen:
+        std::fprintf(stderr, "zemplay: %s\n", handOver.error.c_str());
+        return EXIT_FAILURE;
+    case HandOver::Outcome::Failed:
         std::fprintf(stderr,
                      "zemplay: the running player did not take this start (%s); "
                      "playing here\n",
                      handOver.error.c_str());
+        break;
+    case HandOver::Outcome::NoSessionBus:
+    case HandOver::Outcome::NoRunningPlayer:
+        break;
+    }
+    // The window says it as the library refuses the file: "(Sorry, I can't play.)".
+    if (!cannotOpen.empty())
+        std::fprintf(stderr, "zemplay: cannot open %s: %s\n", commandLine.c_str(),
+                     cannotOpen.c_str());
+
     LibraryDecoder library;
     HeadStartDecoder decoder(library);
-    startAhead(decoder, commandLine);
+    startAhead(decoder, commandLine, kLibraryStart, kVolumeMaximum);
 
     const WindowEntry windowMain = loadWindow();
     if (!windowMain) {

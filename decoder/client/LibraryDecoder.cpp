@@ -145,6 +145,8 @@ void LibraryDecoder::setFftWindow(int32_t kind) {
         api_.setFftWindow(kind);
 }
 
+// Also before init: the version can be asked of a library that is not started.
 int32_t LibraryDecoder::getVersion() {
+    load();
     return handle_ ? api_.getVersion() : 0;
 }

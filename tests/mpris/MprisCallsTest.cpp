@@ -2,6 +2,7 @@
 // the window's own button, bar or key for it.
 #include "MprisBus.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -45,6 +46,7 @@ void clickArrow(MprisFixture& f, QStyle::SubControl arrow) {
 TEST(MprisCalls, EachCommandMakesTheCallsOfTheWindowsOwnControl) {
     QTemporaryDir folder;
     const QString picked = folder.filePath(QStringLiteral("next track.mp3"));
+    QFile(picked).open(QIODevice::WriteOnly); // OpenUri takes only a file it can open
     const auto open = [](MprisFixture& f) { f.openTrack(QStringLiteral("/music/a.mp3"), 300); };
     const auto playingAt100 = [&](MprisFixture& f) {
         open(f);

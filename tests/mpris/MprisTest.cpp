@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -258,11 +261,81 @@ TEST(Mpris, OpenUriTakesLocalFilesOnly) {
     EXPECT_EQ(f.player().fileName(), "/music/a.mp3");
 }
 
+// Checked before anything is closed: the playing track goes on, and the caller hears why.
+TEST(Mpris, OpenUriRefusesAFileThatCannotBeOpenedAndChangesNothing) {
+    MprisFixture f;
+    QTemporaryDir folder;
+    const QByteArray dir = QFile::encodeName(folder.path());
+    QFile(folder.filePath("a")).open(QIODevice::WriteOnly);
+    ASSERT_EQ(::mkfifo((dir + "/fifo.mp3").constData(), 0600), 0);
+    f.openTrack(QStringLiteral("/music/a.mp3"));
+    const QByteArray before = f.w->folder();
+    const struct {
+        const char* name;
+        QByteArray encodedPath;
+        const char* reason;
+    } table[] = {
+        {"missing", dir + "/gone.mp3", "No such file or directory"},
+        {"a folder", dir, "Is a directory"},
+        {"a FIFO", dir + "/fifo.mp3", "not a regular file"},
+        {"a NUL cutting it to a file that exists", dir + "/a%00.mp3", "NUL"},
+        {"missing, not UTF-8", dir + "/%FF%FE.mp3", "No such file or directory"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const QDBusMessage reply =
+            f.call("OpenUri", {QString::fromLatin1("file://" + row.encodedPath)});
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(reply.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+        EXPECT_TRUE(reply.errorMessage().startsWith("cannot open "))
+            << reply.errorMessage().toStdString();
+        EXPECT_TRUE(reply.errorMessage().contains(row.reason))
+            << reply.errorMessage().toStdString();
+        f.sync();
+        EXPECT_EQ(f.fake.trace(), "");
+        EXPECT_EQ(f.player().fileName(), "/music/a.mp3");
+        EXPECT_EQ(f.w->folder(), before);
+    }
+}
+
+// Names are bytes: a percent-encoded name that is not UTF-8 opens that very file, and the
+// address the desktop is given is the same bytes, with no "." or ".." steps.
+TEST(Mpris, OpenUriTakesNamesInAnyBytesAndTheUrlIsCanonical) {
+    MprisFixture f;
+    QTemporaryDir folder;
+    const QByteArray dir = QFile::encodeName(folder.path());
+    ASSERT_EQ(::mkdir((dir + "/sub").constData(), 0700), 0);
+    for (const QByteArray& name : {QByteArray("/\xff\xfe.mp3"), QByteArray("/a b\xc3\xa4.mp3")}) {
+        const QByteArray file = dir + name;
+        const int made = ::open(file.constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(made, 0);
+        ::close(made);
+        const QByteArray url = "file://" + file.toPercentEncoding("/");
+        for (const QByteArray& uri :
+             {url, "file://" + (dir + "/sub/.." + name).toPercentEncoding("/")}) {
+            SCOPED_TRACE(uri.toStdString());
+            f.fake.clear();
+            const QDBusMessage reply = f.call("OpenUri", {QString::fromLatin1(uri)});
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << reply.errorMessage().toStdString();
+            f.sync();
+            EXPECT_EQ(f.fake.count("open"), 1);
+            EXPECT_EQ(f.player().filePath(), QByteArray::fromPercentEncoding(uri.mid(7)));
+            EXPECT_EQ(f.w->folder(),
+                      QByteArray::fromPercentEncoding(uri.mid(7))
+                          .left(QByteArray::fromPercentEncoding(uri.mid(7)).lastIndexOf('/')));
+            EXPECT_EQ(mapOf(f.get(kPlayer, "Metadata")).value("xesam:url").toString(),
+                      QString::fromLatin1(url));
+        }
+    }
+}
+
 // As if picked in the open dialog: it plays, its folder becomes current and is kept.
 TEST(Mpris, OpenUriPlaysTheFileAndKeepsItsFolder) {
     MprisFixture f;
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("ä b.mp3"));
+    QFile(path).open(QIODevice::WriteOnly);
     for (const QString& uri :
          {QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded),
           "file://localhost" + QUrl::fromLocalFile(path).path(QUrl::FullyEncoded)}) {
@@ -273,9 +346,9 @@ TEST(Mpris, OpenUriPlaysTheFileAndKeepsItsFolder) {
         EXPECT_EQ(f.fake.trace({"open", "getState", "play"}),
                   "open(" + path.toStdString() + ") getState play")
             << uri.toStdString();
-        EXPECT_EQ(QDir::currentPath(), QDir(folder.path()).canonicalPath());
+        EXPECT_EQ(f.w->folder(), QFile::encodeName(folder.path()));
         const QSettings saved(f.config.filePath("zemplay/zemplay.conf"), QSettings::IniFormat);
-        EXPECT_EQ(saved.value("Setting/Directory").toString(), QDir(folder.path()).canonicalPath());
+        EXPECT_EQ(saved.value("Setting/Directory").toString(), folder.path());
         EXPECT_EQ(f.get(kPlayer, "PlaybackStatus").toString(), "Playing");
     }
     // The open dialog offers it next.
@@ -287,7 +360,6 @@ TEST(Mpris, OpenUriPlaysTheFileAndKeepsItsFolder) {
 TEST(Mpris, RaiseShowsTheWindowAndQuitEndsAsMenuQuitDoes) {
     MprisFixture f;
     QTemporaryDir folder;
-    QDir::setCurrent(folder.path());
     EXPECT_FALSE(f.w->isVisible());
     EXPECT_EQ(f.callRoot("Raise").type(), QDBusMessage::ReplyMessage);
     EXPECT_TRUE(f.w->isVisible());
@@ -295,14 +367,14 @@ TEST(Mpris, RaiseShowsTheWindowAndQuitEndsAsMenuQuitDoes) {
     f.callRoot("Raise");
     EXPECT_FALSE(f.w->isMinimized());
 
-    f.openTrack();
+    f.openTrack(folder.filePath("a.mp3"));
     // The caller has its answer, and then the window ends as Menu → Quit ends it.
     EXPECT_EQ(f.callRoot("Quit").type(), QDBusMessage::ReplyMessage);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.endings.empty(); }, 5000));
     EXPECT_EQ(f.endings, std::vector<int>{0});
     EXPECT_EQ(f.fake.trace(), "close free");
     const QSettings saved(f.config.filePath("zemplay/zemplay.conf"), QSettings::IniFormat);
-    EXPECT_EQ(saved.value("Setting/Directory").toString(), QDir(folder.path()).canonicalPath());
+    EXPECT_EQ(saved.value("Setting/Directory").toString(), folder.path());
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 #include "RunningPlayer.h"
 #include "MprisBus.h"
 
+#include <QFile>
 #include <QUrl>
 #include <future>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,9 +36,10 @@ TEST(RunningPlayer, WithNoPlayerOnTheBusTheStartPlaysItself) {
 }
 
 // The launcher blocks on its calls; the player answers from this thread's event loop.
-HandOver handOverWhileServing(const std::string& commandLine) {
-    std::future<HandOver> done = std::async(
-        std::launch::async, [commandLine] { return handOverToRunningPlayer(commandLine); });
+HandOver handOverWhileServing(const std::string& commandLine, const std::string& cannotOpen = {}) {
+    std::future<HandOver> done = std::async(std::launch::async, [commandLine, cannotOpen] {
+        return handOverToRunningPlayer(commandLine, cannotOpen);
+    });
     [[maybe_unused]] const bool finished = QTest::qWaitFor(
         [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
     return done.get();
@@ -46,12 +49,53 @@ TEST(RunningPlayer, ARunningPlayerTakesTheFileAndComesUp) {
     MprisFixture f;
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("new song ü.wav"));
+    QFile(path).open(QIODevice::WriteOnly);
     const HandOver handOver = handOverWhileServing(path.toStdString());
     EXPECT_EQ(handOver.outcome, HandOver::Outcome::HandedOver) << handOver.error;
     f.sync();
     EXPECT_EQ(f.fake.trace({"open", "play"}), "open(" + path.toStdString() + ") play");
     EXPECT_TRUE(f.w->isVisible());
-    EXPECT_EQ(QDir::currentPath(), QDir(folder.path()).canonicalPath());
+    EXPECT_EQ(f.w->folder(), QFile::encodeName(folder.path()));
+}
+
+// Neither when the launcher finds the file unusable nor when the player does: the running
+// player is left alone, its window where it was, and the start learns why.
+TEST(RunningPlayer, AFileThatCannotBeOpenedLeavesTheRunningPlayerAlone) {
+    const struct {
+        const char* name;
+        std::string cannotOpen;
+    } table[] = {{"found by the launcher", "No such file or directory"},
+                 {"found by the player", ""}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        MprisFixture f;
+        f.openTrack(QStringLiteral("/music/a.mp3"));
+        const HandOver handOver = handOverWhileServing("/nowhere/gone.mp3", row.cannotOpen);
+        EXPECT_EQ(handOver.outcome, HandOver::Outcome::CannotOpen);
+        EXPECT_EQ(handOver.error, "cannot open /nowhere/gone.mp3: No such file or directory");
+        f.sync();
+        EXPECT_EQ(f.fake.trace(), "");
+        EXPECT_FALSE(f.w->isVisible());
+    }
+}
+
+TEST(RunningPlayer, CannotOpenReasonSaysWhyAsTheSystemDoes) {
+    QTemporaryDir folder;
+    const std::string dir = QFile::encodeName(folder.path()).toStdString();
+    QFile(folder.filePath("a.mp3")).open(QIODevice::WriteOnly);
+    ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } table[] = {{dir + "/a.mp3", ""},
+                 {dir + "/gone.mp3", "No such file or directory"},
+                 {dir, "Is a directory"},
+                 {dir + "/fifo", "not a regular file"},
+                 {dir + "/a.mp3/x", "Not a directory"},
+                 {"/dev/null", "not a regular file"},
+                 {"", "No such file or directory"}};
+    for (const auto& row : table)
+        EXPECT_EQ(cannotOpenReason(row.path), row.reason) << row.path;
 }
 
 TEST(RunningPlayer, NoFileOnlyRaisesTheRunningWindow) {

@@ -1,14 +1,12 @@
 #pragma once
 
 // ScriptedDialog: an open dialog for window tests. Each choose() pops the next answer: a file
-// name (accepted, kept as fileName(); its folder, when it exists, becomes current as the real
-// dialog makes it) or std::nullopt (cancelled). With no answers left it cancels. offered
-// records the name it was offered at each use.
+// name (accepted, kept as fileName()) or std::nullopt (cancelled). With no answers left it
+// cancels. offered records the name it was offered at each use, startedIn the folder it was
+// told to start in.
 
 #include "OpenDialog.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QString>
 #include <deque>
 #include <optional>
@@ -18,9 +16,11 @@ class ScriptedDialog : public OpenDialog {
   public:
     std::deque<std::optional<QString>> answers;
     std::vector<QString> offered;
+    std::vector<QString> startedIn;
 
     bool choose(QWidget*) override {
         offered.push_back(fileName_);
+        startedIn.push_back(startFolder_);
         if (answers.empty())
             return false;
         const std::optional<QString> answer = answers.front();
@@ -28,7 +28,6 @@ class ScriptedDialog : public OpenDialog {
         if (!answer)
             return false;
         fileName_ = *answer;
-        QDir::setCurrent(QFileInfo(fileName_).absolutePath());
         return true;
     }
 };

@@ -12,7 +12,9 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QWindow>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,12 +81,30 @@ TEST(Drop, OneLocalFileDroppedAnywhereOpensAndPlaysAsIfPicked) {
         EXPECT_TRUE(dropped.accepted);
         EXPECT_EQ(dropped.action, Qt::CopyAction); // never a move: the source keeps its file
         EXPECT_EQ(f.fake.trace({"open", "play"}), "open(" + song.toStdString() + ") play");
-        EXPECT_EQ(QDir::current().canonicalPath(), QDir(music.dir.path()).canonicalPath());
-        EXPECT_EQ(Settings::directory(QString()), QDir(music.dir.path()).canonicalPath());
+        EXPECT_EQ(f.w->folder(), QFile::encodeName(music.dir.path()));
+        EXPECT_EQ(Settings::directory(), QFile::encodeName(music.dir.path()));
         f.dialog->answers.push_back(std::nullopt);
         f.button("openButton")->click();
         EXPECT_EQ(f.dialog->offered.back(), song);
     }
+}
+
+// A name that is not UTF-8 reaches the library as the file's own bytes, from its
+// percent-encoded address.
+TEST(Drop, AFileNamedInBytesThatAreNotUtf8Plays) {
+    DropFolder music;
+    const QByteArray song = QFile::encodeName(music.dir.path()) + "/\xff\xfe.mp3";
+    const int made = ::open(song.constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(made, 0);
+    ::close(made);
+    WindowFixture f;
+    f.showWindow();
+    QMimeData data;
+    data.setData("text/uri-list", "file://" + song.toPercentEncoding("/") + "\r\n");
+    EXPECT_TRUE(dragOver(f, data, centreOf(f, "titleBox"), true).accepted);
+    EXPECT_EQ(f.fake.trace({"open"}), "open(" + song.toStdString() + ")");
+    EXPECT_EQ(f.player().filePath(), song);
+    EXPECT_EQ(f.w->folder(), QFile::encodeName(music.dir.path()));
 }
 
 TEST(Drop, SeveralFilesOpenTheFirstAndAnythingElseIsRefused) {

@@ -66,6 +66,10 @@ struct Session {
     }
 };
 
+bool programRunning(QProcess& program) {
+    return program.state() == QProcess::Running;
+}
+
 void expectHeard(const std::vector<int16_t>& heard, const std::vector<int16_t>& expected) {
     ASSERT_GE(heard.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
@@ -80,13 +84,40 @@ TEST(EndToEnd, CommandLineFilePlaysToTheEndAndQuittingSavesTheFolder) {
     ASSERT_FALSE(expected.empty());
 
     Session run;
+    const QString home = run.work.filePath("home");
+    QDir().mkpath(home);
+    run.env.insert("HOME", home);
     run.start({track});
     run.hear(expected.size());
     run.endBySignal();
     expectHeard(heardFrom(run.output), expected);
 
-    // No setting before: the program's own folder was made current, and is saved.
-    EXPECT_EQ(run.savedFolder(), QFileInfo(QStringLiteral(ZEMPLAY_PROGRAM)).canonicalPath());
+    // No setting before: the home folder (there is no Music folder), never the program's own.
+    EXPECT_EQ(run.savedFolder(), QDir(home).canonicalPath());
+}
+
+// The first start with a file it cannot open says so, and the window comes up as always.
+TEST(EndToEnd, AFirstStartWithAFileThatCannotBeOpenedSaysSoAndShowsTheWindow) {
+    Session run;
+    QTemporaryDir start;
+    run.program.setProcessChannelMode(QProcess::SeparateChannels);
+    run.program.setWorkingDirectory(start.path());
+    run.start({QStringLiteral("gone.mp3")});
+    QByteArray errors;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!errors.contains("media controls are off") && std::chrono::steady_clock::now() < limit &&
+           programRunning(run.program)) {
+        run.program.waitForReadyRead(100);
+        errors += run.program.readAllStandardError();
+    }
+    EXPECT_TRUE(errors.startsWith("zemplay: cannot open " + QFile::encodeName(start.path()) +
+                                  "/gone.mp3: No such file or directory\n"))
+        << errors.toStdString();
+    // It never moves its working folder: the drive it was started from can be unmounted.
+    EXPECT_EQ(QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(run.program.processId())),
+              QDir(start.path()).canonicalPath());
+    run.endBySignal();
+    EXPECT_TRUE(heardFrom(run.output).empty());
 }
 
 // A relative name is a file in the folder the program was started from, even when the saved

@@ -1,5 +1,6 @@
 #include "HeadStart.h"
 #include "HeadStartDecoder.h"
+#include "StartDefaults.h"
 #include "WindowFixture.h"
 
 #include <QLineEdit>
@@ -17,7 +18,11 @@ struct Outcome {
     bool timer = false;
 };
 
-Outcome startPlain(const QString& line, const std::function<void(FakeDecoder&)>& setUp) {
+void startAhead(HeadStartDecoder& decoder, const std::string& line) {
+    ::startAhead(decoder, line, kLibraryStart, kVolumeMaximum);
+}
+
+Outcome startPlain(const QByteArray& line, const std::function<void(FakeDecoder&)>& setUp) {
     WindowFixture s;
     setUp(s.fake);
     s.w->start(line);
@@ -25,7 +30,7 @@ Outcome startPlain(const QString& line, const std::function<void(FakeDecoder&)>&
 }
 
 // The program's own start: the library called ahead, then the window over what waits.
-Outcome startAheadThenWindow(const QString& line, const std::function<void(FakeDecoder&)>& setUp,
+Outcome startAheadThenWindow(const QByteArray& line, const std::function<void(FakeDecoder&)>& setUp,
                              std::string& callsAhead, size_t& leftWaiting) {
     FakeDecoder library;
     setUp(library);
@@ -42,27 +47,34 @@ TEST(HeadStart, TheLibraryGetsTheWindowsOwnCallsOnceAndTheWindowTheirResults) {
     const auto none = [](FakeDecoder&) {};
     const struct {
         const char* name;
-        QString line;
+        QByteArray line;
         std::function<void(FakeDecoder&)> setUp;
         const char* ahead;
     } table[] = {
-        {"plays", QStringLiteral("/music/a b.mp3"),
+        {"plays", "/music/a b.mp3",
          [](FakeDecoder& f) {
              f.openTitle = "Song";
              f.openLength = 90;
          },
          "init setFftWindow(3) getVolume open(/music/a b.mp3) getState play"},
-        {"open fails", QStringLiteral("/music/bad.mp3"),
-         [](FakeDecoder& f) { f.result("open", 0); },
+        {"open fails", "/music/bad.mp3", [](FakeDecoder& f) { f.result("open", 0); },
          "init setFftWindow(3) getVolume open(/music/bad.mp3)"},
-        {"play fails", QStringLiteral("/music/a.mp3"), [](FakeDecoder& f) { f.result("play", 0); },
+        {"play fails", "/music/a.mp3", [](FakeDecoder& f) { f.result("play", 0); },
          "init setFftWindow(3) getVolume open(/music/a.mp3) getState play"},
         // The slider would send this volume back before the file opens.
-        {"other volume", QStringLiteral("/music/a.mp3"), [](FakeDecoder& f) { f.volume = 40; },
+        {"other volume", "/music/a.mp3", [](FakeDecoder& f) { f.volume = 40; },
          "init setFftWindow(3) getVolume"},
         // The launcher makes it absolute first; anything else is left to the window.
-        {"relative path", QStringLiteral("a.mp3"), none, ""},
-        {"no file", QString(), none, ""},
+        {"volume the bar cannot show", "/music/a.mp3", [](FakeDecoder& f) { f.volume = 101; },
+         "init setFftWindow(3) getVolume open(/music/a.mp3) getState play"},
+        // Names are bytes: the window passes them on as the head start did.
+        {"not UTF-8", "/m/\xff\xfe.mp3", none,
+         "init setFftWindow(3) getVolume open(/m/\xff\xfe.mp3) getState play"},
+        {"overlong and surrogate", "/m/\xc0\xaf\xed\xa0\x80.mp3", none,
+         "init setFftWindow(3) getVolume open(/m/\xc0\xaf\xed\xa0\x80.mp3) getState play"},
+        // The launcher makes it absolute first; anything else is left to the window.
+        {"relative path", "a.mp3", none, ""},
+        {"no file", QByteArray(), none, ""},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -78,25 +90,13 @@ TEST(HeadStart, TheLibraryGetsTheWindowsOwnCallsOnceAndTheWindowTheirResults) {
     }
 }
 
-TEST(HeadStart, NotUtf8CommandLineIsLeftToTheWindow) {
-    FakeDecoder library;
-    HeadStartDecoder decoder(library);
-    for (const std::string line : {"/m/\xff.mp3", "/m/\xc0\xaf.mp3", "/m/\xed\xa0\x80.mp3",
-                                   "/m/\xe2\x82.mp3", "/m/\xf4\x90\x80\x80.mp3"}) {
-        startAhead(decoder, line);
-        EXPECT_EQ(library.trace(), "") << line;
-    }
-    startAhead(decoder, "/m/\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5.mp3");
-    EXPECT_EQ(library.count("open"), 1);
-}
-
 TEST(HeadStart, ADifferentCallUndoesWhatWaitsLatestFirst) {
     FakeDecoder library;
     HeadStartDecoder decoder(library);
     startAhead(decoder, "/music/a.mp3");
     library.clear();
     WindowFixture s(&decoder);
-    s.w->start(QStringLiteral("/music/b.mp3"));
+    s.w->start(QByteArray("/music/b.mp3"));
     EXPECT_EQ(library.trace(), "stop close open(/music/b.mp3) getState play");
     EXPECT_EQ(library.state, 1);
     EXPECT_EQ(decoder.waiting(), 0u);

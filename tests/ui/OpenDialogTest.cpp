@@ -50,7 +50,7 @@ struct CurrentFolder {
     ~CurrentFolder() { QDir::setCurrent(saved); }
 };
 
-TEST(OpenDialog, MatchesCaseInsensitivelyStartsInCurrentFolderAndMakesTheChoiceCurrent) {
+TEST(OpenDialog, MatchesCaseInsensitivelyStartsInTheProgramsFolderAndLeavesTheWorkingFolder) {
     CurrentFolder restore;
     QTemporaryDir config;
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
@@ -63,9 +63,10 @@ TEST(OpenDialog, MatchesCaseInsensitivelyStartsInCurrentFolderAndMakesTheChoiceC
         QFile file(music.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    ASSERT_TRUE(QDir::setCurrent(music.path()));
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
 
     OpenDialog dialog;
+    dialog.startIn(music.path());
     const QSet<QString> expected{"SONG.MP3", "b.Wav", "c.mp2", "d.rmp"};
     QSet<QString> listed;
     QString startedIn;
@@ -94,9 +95,11 @@ TEST(OpenDialog, MatchesCaseInsensitivelyStartsInCurrentFolderAndMakesTheChoiceC
     EXPECT_EQ(QFileInfo(dialog.fileName()).canonicalFilePath(),
               QFileInfo(music.filePath("SONG.MP3")).canonicalFilePath());
 
-    // With a name kept, the dialog offers it in its folder, wherever the process now is; a
+    EXPECT_EQ(QDir::current().canonicalPath(), QDir(elsewhere.path()).canonicalPath());
+
+    // With a name kept, the dialog offers it in its folder, wherever it was told to start; a
     // cancel is a failure and keeps the name.
-    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    dialog.startIn(elsewhere.path());
     const QString kept = dialog.fileName();
     QStringList offered;
     accepted = runDialog(dialog, [&](QFileDialog* shown) {
@@ -110,11 +113,12 @@ TEST(OpenDialog, MatchesCaseInsensitivelyStartsInCurrentFolderAndMakesTheChoiceC
     EXPECT_EQ(dialog.fileName(), kept);
     EXPECT_EQ(QDir::current().canonicalPath(), QDir(elsewhere.path()).canonicalPath());
 
-    // Accepting makes the chosen file's folder current.
+    // Accepting keeps the name; the process's working folder stays.
     accepted = runDialog(
         dialog, [](QFileDialog* shown) { static_cast<QDialog*>(shown)->done(QDialog::Accepted); });
     ASSERT_TRUE(accepted);
-    EXPECT_EQ(QDir::current().canonicalPath(), QDir(music.path()).canonicalPath());
+    EXPECT_EQ(dialog.fileName(), kept);
+    EXPECT_EQ(QDir::current().canonicalPath(), QDir(elsewhere.path()).canonicalPath());
 
     // Qt's dialog keeps no state of its own in the user's configuration folder.
     EXPECT_EQ(QDir(config.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),

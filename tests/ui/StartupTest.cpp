@@ -7,10 +7,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -38,33 +40,108 @@ TEST(Startup, LibraryVolumeReachesTheVolumeBar) {
     }
 }
 
-TEST(Startup, SavedFolderBecomesCurrent) {
-    WindowFixture s;
+// The program's folder is its own value: the process's working folder is never changed, so a
+// removable drive it came from can be unmounted.
+TEST(Startup, SavedFolderBecomesTheProgramsFolderAndNothingSavedMeansMusicOrHome) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    qputenv("HOME", QFile::encodeName(home.path()));
     QTemporaryDir saved;
-    saveDirectory(saved.path());
-    s.w->start(QString());
-    EXPECT_EQ(QDir::currentPath(), QDir(saved.path()).canonicalPath());
+    QString gone;
+    {
+        QTemporaryDir dir;
+        gone = dir.path();
+    }
+    const QByteArray working = QFile::encodeName(QDir::currentPath());
+    const struct {
+        const char* name;
+        std::optional<QString> setting;
+        bool musicFolder;
+        QString expected;
+    } table[] = {
+        {"saved folder", saved.path(), false, saved.path()},
+        {"saved folder gone: where the program was started", gone, false, QDir::currentPath()},
+        {"nothing saved, no Music folder", std::nullopt, false, home.path()},
+        {"nothing saved", std::nullopt, true, home.filePath("Music")},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        if (row.musicFolder)
+            QDir(home.path()).mkdir("Music");
+        WindowFixture s;
+        if (row.setting)
+            saveDirectory(*row.setting);
+        ASSERT_TRUE(s.w->start(QString()));
+        EXPECT_EQ(s.w->folder(), QFile::encodeName(row.expected));
+        EXPECT_EQ(QFile::encodeName(QDir::currentPath()), working);
+        // The open dialog starts there.
+        s.dialog->answers.push_back(std::nullopt);
+        s.button("openButton")->click();
+        EXPECT_EQ(s.dialog->startedIn.back(), row.expected);
+    }
 }
 
-TEST(Startup, MissingFolderIsIgnoredAndNoSettingMeansTheProgramsFolder) {
+// A folder whose name is not UTF-8 is restored to the byte and kept, and shown lossily.
+TEST(Settings, AFolderNamedInBytesThatAreNotUtf8IsRestoredAndKept) {
+    QTemporaryDir root;
+    const QByteArray folder = QFile::encodeName(root.path()) + "/\xff\xfe";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
     {
         WindowFixture s;
-        QString gone;
-        {
-            QTemporaryDir dir;
-            gone = dir.path();
-        }
-        saveDirectory(gone);
-        const QString before = QDir::currentPath();
-        s.w->start(QString());
-        EXPECT_EQ(QDir::currentPath(), before);
-        EXPECT_TRUE(s.endings.empty());
+        ASSERT_TRUE(Settings::setDirectory(folder));
+        EXPECT_TRUE(savedDirectory().startsWith(root.path())); // still readable text
+        ASSERT_TRUE(s.w->start(QString()));
+        EXPECT_EQ(s.w->folder(), folder);
+        s.w->close();
+        EXPECT_EQ(Settings::directory(), folder);
+        // Directory edited by hand wins over the bytes kept beside it.
+        saveDirectory(root.path());
+        EXPECT_EQ(Settings::directory(), QFile::encodeName(root.path()));
     }
-    {
+}
+
+// A file that is not ours is set aside whole, and a fresh one takes its place; one of ours, even
+// with a key it does not know, is kept.
+TEST(Settings, ASettingsFileThatIsNotOursIsSetAsideAndReplaced) {
+    QByteArray binary(4096, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char((i * 7919) % 251);
+    QTemporaryDir music;
+    const QByteArray ours =
+        "[Setting]\nDirectory=" + QFile::encodeName(music.path()) + "\nOther=1\n";
+    const struct {
+        const char* name;
+        QByteArray content;
+        bool setAside;
+    } table[] = {
+        {"random bytes", binary, true},
+        {"text of another kind", QByteArray("just some words\nand more\n"), true},
+        {"larger than any of ours", ours + QByteArray(70 * 1024, ';'), true},
+        {"not UTF-8", "[Setting]\nDirectory=/m\xff\xfe\n", true},
+        {"ours", ours, false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
         WindowFixture s;
-        s.w->start(QString());
-        EXPECT_EQ(QDir::currentPath(),
-                  QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+        QDir().mkpath(QFileInfo(Settings::filePath()).absolutePath());
+        QFile file(Settings::filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(row.content);
+        file.close();
+        ASSERT_TRUE(s.w->start(QString()));
+        QFile aside(Settings::filePath() + ".bad");
+        EXPECT_EQ(aside.exists(), row.setAside);
+        if (row.setAside) {
+            ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+            EXPECT_EQ(aside.readAll(), row.content);
+            EXPECT_TRUE(QFileInfo(Settings::filePath()).isFile());
+        } else {
+            EXPECT_EQ(s.w->folder(), QFile::encodeName(music.path()));
+        }
+        s.w->close();
+        EXPECT_LE(QFileInfo(Settings::filePath()).size(), 1024);
+        EXPECT_EQ(Settings::directory(), s.w->folder());
     }
 }
 
@@ -109,13 +186,15 @@ TEST(Shutdown, QuitSavesTheFolderClosesTheTrackThenFreesAndEnds) {
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
         WindowFixture s;
+        QTemporaryDir first;
+        QTemporaryDir picked;
+        saveDirectory(first.path());
         s.w->start(QString());
         s.w->show();
         if (row.opened)
-            s.openTrack();
+            s.openTrack(picked.filePath("a.mp3"));
         s.fake.clear();
-        QTemporaryDir picked;
-        QDir::setCurrent(picked.path());
+        const QString expected = row.opened ? picked.path() : first.path();
         // The settings are on disk by the time the track is closed.
         QString savedWhenClosing;
         s.fake.beforeCall = [&](const FakeDecoder::Call& c) {
@@ -126,8 +205,8 @@ TEST(Shutdown, QuitSavesTheFolderClosesTheTrackThenFreesAndEnds) {
         row.quit(s);
         EXPECT_EQ(s.fake.trace(), row.calls);
         EXPECT_EQ(s.endings, std::vector<int>{0});
-        EXPECT_EQ(savedWhenClosing, QDir::currentPath());
-        EXPECT_EQ(savedDirectory(), QDir(picked.path()).canonicalPath());
+        EXPECT_EQ(savedWhenClosing, expected);
+        EXPECT_EQ(savedDirectory(), expected);
     }
 }
 
@@ -164,13 +243,13 @@ TEST(Settings, PickedFolderIsKeptAtOnceAndADroppedFileCountsAsPicked) {
     QTemporaryDir first;
     QTemporaryDir second;
     s.openTrack(first.filePath("a.mp3"));
-    EXPECT_EQ(savedDirectory(), QDir(first.path()).canonicalPath());
+    EXPECT_EQ(savedDirectory(), first.path());
 
-    s.w->openPickedFile(second.filePath("b.mp3"));
+    s.w->openPickedFile(QFile::encodeName(second.filePath("b.mp3")));
     EXPECT_EQ(s.fake.trace({"close", "open", "play"}),
               "close open(" + second.filePath("b.mp3").toStdString() + ") play");
-    EXPECT_EQ(QDir::current().canonicalPath(), QDir(second.path()).canonicalPath());
-    EXPECT_EQ(savedDirectory(), QDir(second.path()).canonicalPath());
+    EXPECT_EQ(s.w->folder(), QFile::encodeName(second.path()));
+    EXPECT_EQ(savedDirectory(), second.path());
     s.dialog->answers.push_back(std::nullopt);
     s.button("openButton")->click();
     EXPECT_EQ(s.dialog->offered.back(), second.filePath("b.mp3"));
@@ -182,7 +261,7 @@ TEST(Settings, SettingsFileThatIsNotARegularFileIsLeftAlone) {
     QDir().mkpath(QFileInfo(Settings::filePath()).absolutePath());
     ASSERT_EQ(::mkfifo(QFile::encodeName(Settings::filePath()).constData(), 0600), 0);
     ASSERT_TRUE(s.w->start(QString()));
-    EXPECT_EQ(QDir::currentPath(), QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+    EXPECT_NE(s.w->folder(), QFile::encodeName(QCoreApplication::applicationDirPath()));
     s.w->close();
     EXPECT_EQ(s.endings, std::vector<int>{0});
     EXPECT_FALSE(QFileInfo(Settings::filePath()).isFile());

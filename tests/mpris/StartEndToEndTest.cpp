@@ -1,0 +1,229 @@
+// The real program's start, seen from a second terminal and the desktop: what a start that
+// cannot play or only asks for help does to a running player (nothing), names made of any
+// bytes, the working folder, and one player per session claimed before any sound.
+#include "HeardAudio.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, int ms = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+QString playerctlSays(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral("playerctl"), QStringList{"--player=zemplay"} + arguments);
+    if (!tool.waitForFinished(10000))
+        return QStringLiteral("(no answer)");
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+bool playerOnTheBus() {
+    return playerctlSays({"status"}) == QLatin1String("Playing");
+}
+
+bool heardFromStart(const QString& output, const QString& track) {
+    const std::vector<int16_t> start = samplesOf(track, 4410);
+    const std::vector<int16_t> all = heardIn(output);
+    return !start.empty() &&
+           std::search(all.begin(), all.end(), start.begin(), start.end()) != all.end();
+}
+
+// One start of the program. Arguments go through a shell's printf, so a name can hold any byte
+// (QProcess would pass them as UTF-8 text).
+struct Start {
+    QTemporaryDir work;
+    QString output = work.filePath("heard.raw");
+    QProcess program;
+
+    explicit Start(const QString& config) {
+        program.setProcessEnvironment(programEnvironment(output, config));
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        endWithTest(program);
+    }
+    ~Start() {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+
+    // argument: printf %b escapes (\0377 is the byte 0xFF); none for a start with no file.
+    void run(const QString& folder, const std::optional<QString>& argument) {
+        program.setWorkingDirectory(folder);
+        QStringList arguments{
+            "-c", argument ? R"sh(exec "$0" "$(printf '%b' "$1")")sh" : R"sh(exec "$0")sh",
+            QStringLiteral(ZEMPLAY_PROGRAM)};
+        if (argument)
+            arguments << *argument;
+        program.start(QStringLiteral("/bin/sh"), arguments);
+        ASSERT_TRUE(program.waitForStarted());
+    }
+
+    bool ended(int ms = 15000) {
+        return program.waitForFinished(ms) || program.state() == QProcess::NotRunning;
+    }
+    QString out() { return QString::fromUtf8(program.readAllStandardOutput()); }
+    QString errors() { return QString::fromUtf8(program.readAllStandardError()); }
+};
+
+class StartEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            << "run under dbus-run-session";
+        first = makeTrack("a.wav", 440);
+    }
+
+    QString makeTrack(const QString& name, int hertz) {
+        const QString path = tracks.filePath(name);
+        QProcess::execute(QStringLiteral("sox"),
+                          {"-R", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "20",
+                           "sine", QString::number(hertz), "vol", "0.5"});
+        return path;
+    }
+
+    // The first player, playing `first`, with its folder elsewhere.
+    std::unique_ptr<Start> startPlayer() {
+        auto player = std::make_unique<Start>(config.path());
+        player->run(QDir::rootPath(), first);
+        EXPECT_TRUE(waitUntil(playerOnTheBus));
+        EXPECT_TRUE(waitUntil([&] { return heardFromStart(player->output, first); }));
+        return player;
+    }
+
+    QString url() { return playerctlSays({"metadata", "xesam:url"}); }
+
+    QTemporaryDir tracks;
+    QTemporaryDir config;
+    QString first;
+};
+
+// Help and version as GNU programs give them, whatever runs; every other command line is a
+// file name, and one that cannot be opened is said and changes nothing.
+TEST_F(StartEndToEnd, HelpVersionAndUnopenableFilesLeaveTheRunningPlayerAlone) {
+    const auto player = startPlayer();
+    const QString firstUrl = url();
+    QFile::copy(first, tracks.filePath("-V")); // a file of that name is played
+
+    const struct {
+        QString argument;
+        int exitCode;
+        QString out;    // how stdout starts
+        QString errors; // what stderr holds
+        bool handedOver;
+    } table[] = {
+        {"--version", 0, "zemplay 0.06\nlibvbmp3.so ", "", false},
+        {"--help", 0, "Usage: zemplay", "", false},
+        {"-h", 0, "Usage: zemplay", "", false},
+        {"gone.mp3", 1, "",
+         "zemplay: cannot open " + tracks.filePath("gone.mp3") + ": No such file or directory\n",
+         false},
+        {"--help x", 1, "", "zemplay: cannot open " + tracks.filePath("--help x") + ": ", false},
+        {".", 1, "", ": Is a directory\n", false},
+        {"-V", 0, "", "", true}, // last: the player now plays it
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.argument.toStdString());
+        Start start(config.path());
+        start.run(tracks.path(), row.argument);
+        ASSERT_TRUE(start.ended());
+        EXPECT_EQ(start.program.exitCode(), row.exitCode);
+        const QString out = start.out();
+        EXPECT_TRUE(row.out.isEmpty() ? out.isEmpty() : out.startsWith(row.out))
+            << out.toStdString();
+        const QString errors = start.errors();
+        EXPECT_TRUE(row.errors.isEmpty() ? errors.isEmpty() : errors.contains(row.errors))
+            << errors.toStdString();
+        EXPECT_TRUE(heardIn(start.output).empty());
+        EXPECT_EQ(playerctlSays({"status"}), "Playing");
+        if (row.handedOver)
+            EXPECT_TRUE(waitUntil([&] { return url() != firstUrl; }));
+        else
+            EXPECT_EQ(url(), firstUrl);
+    }
+    EXPECT_TRUE(player->program.state() == QProcess::Running);
+}
+
+// A name that is not UTF-8 plays from the command line and through a hand-over; the desktop is
+// given its real bytes; the program never moves its working folder.
+TEST_F(StartEndToEnd, NamesAreBytesAndTheWorkingFolderStays) {
+    QDir(tracks.path()).mkdir("sub");
+    const QByteArray bytesName = QFile::encodeName(tracks.path()) + "/sub/\xff\xfe.wav";
+    // Copied by the shell, which keeps the bytes.
+    const QStringList copy{"-c", R"sh(cp "$0" "$(printf '%b' "$1")")sh", first,
+                           tracks.path() + "/sub/\\0377\\0376.wav"};
+    ASSERT_EQ(QProcess::execute("/bin/sh", copy), 0);
+
+    auto player = std::make_unique<Start>(config.path());
+    player->run(tracks.path(), QStringLiteral("sub/\\0377\\0376.wav"));
+    ASSERT_TRUE(waitUntil(playerOnTheBus));
+    EXPECT_TRUE(waitUntil([&] { return heardFromStart(player->output, first); }));
+    EXPECT_EQ(url(), "file://" + QString::fromLatin1(bytesName.toPercentEncoding("/")));
+
+    // Handed over by a relative name with "..": the same file, the same canonical address.
+    const QString second = makeTrack("b.wav", 660);
+    Start other(config.path());
+    other.run(tracks.filePath("sub"), QStringLiteral("../b.wav"));
+    ASSERT_TRUE(other.ended());
+    EXPECT_EQ(other.program.exitCode(), 0) << other.errors().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return heardFromStart(player->output, second); }));
+    EXPECT_EQ(url(),
+              "file://" + QString::fromLatin1(QFile::encodeName(second).toPercentEncoding("/")));
+
+    const QString cwd =
+        QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(player->program.processId()));
+    EXPECT_EQ(cwd, QDir(tracks.path()).canonicalPath());
+}
+
+// Started at the same moment: the session is claimed before any sound, so the starts that hand
+// over are never heard.
+TEST_F(StartEndToEnd, StartsThatHandOverAreNeverHeard) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<Start>> starts;
+        for (int i = 0; i < 3; ++i)
+            starts.push_back(std::make_unique<Start>(config.path()));
+        for (auto& start : starts)
+            start->run(tracks.path(), first);
+        std::vector<Start*> ended;
+        ASSERT_TRUE(waitUntil([&] {
+            ended.clear();
+            for (auto& start : starts)
+                if (start->ended(0))
+                    ended.push_back(start.get());
+            return ended.size() == 2;
+        }));
+        QThread::msleep(300);
+        for (Start* start : ended) {
+            EXPECT_EQ(start->program.exitCode(), 0) << start->errors().toStdString();
+            EXPECT_TRUE(heardIn(start->output).empty());
+        }
+        EXPECT_EQ(playerctlSays({"status"}), "Playing");
+        for (auto& start : starts)
+            start.reset();
+        EXPECT_TRUE(waitUntil([] { return !playerOnTheBus(); }));
+    }
+}
+
+} // namespace
