@@ -191,6 +191,15 @@ TEST_F(StartEndToEnd, NamesAreBytesAndTheWorkingFolderStays) {
     EXPECT_EQ(url(),
               "file://" + QString::fromLatin1(QFile::encodeName(second).toPercentEncoding("/")));
 
+    // And a name that is not UTF-8 handed over.
+    Start third(config.path());
+    third.run(tracks.filePath("sub"), QStringLiteral("\\0377\\0376.wav"));
+    ASSERT_TRUE(third.ended());
+    EXPECT_EQ(third.program.exitCode(), 0) << third.errors().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return url() == "file://" + QString::fromLatin1(bytesName.toPercentEncoding("/"));
+    }));
+
     const QString cwd =
         QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(player->program.processId()));
     EXPECT_EQ(cwd, QDir(tracks.path()).canonicalPath());
