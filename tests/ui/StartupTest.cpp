@@ -87,6 +87,8 @@ TEST(Settings, AFolderNamedInBytesThatAreNotUtf8IsRestoredAndKept) {
     QTemporaryDir root;
     const QByteArray folder = QFile::encodeName(root.path()) + "/\xff\xfe";
     ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    // Qt cannot name it to remove it.
+    const auto removeFolder = qScopeGuard([&] { ::rmdir(folder.constData()); });
     {
         WindowFixture s;
         ASSERT_TRUE(Settings::setDirectory(folder));
