@@ -19,13 +19,18 @@ void sayOnce(bool& said, const QString& text) {
     std::fprintf(stderr, "zemplay: %s\n", qPrintable(text));
 }
 
-// What QSettings writes: UTF-8 lines of groups, keys with values, comments and blanks.
-bool readsAsSettings(const QString& path) {
+QByteArray contentOf(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    return file.open(QIODevice::ReadOnly) ? file.read(Settings::kLargestFile + 1) : QByteArray();
+}
+
+// What QSettings writes: lines of groups, keys with values, comments and blanks. Values may be
+// bytes that are not UTF-8 (a folder's name written by another tool).
+bool readsAsSettings(const QString& path) {
+    const QByteArray text = contentOf(path);
+    if (text.isEmpty() && QFileInfo(path).size() != 0)
         return false;
-    const QByteArray text = file.read(Settings::kLargestFile + 1);
-    if (text.size() > Settings::kLargestFile || text.contains('\0') || !text.isValidUtf8())
+    if (text.size() > Settings::kLargestFile || text.contains('\0'))
         return false;
     for (const QByteArray& raw : text.split('\n')) {
         const QByteArray line = raw.trimmed();
@@ -67,6 +72,20 @@ bool usable(const QString& path) {
     return fresh.open(QIODevice::WriteOnly | QIODevice::NewOnly);
 }
 
+// Directory as written in the file, for a name QSettings can only read as text with
+// replacements: the bytes themselves.
+QByteArray directoryBytesAsWritten(const QString& path) {
+    bool inGroup = false;
+    for (const QByteArray& raw : contentOf(path).split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('['))
+            inGroup = line == "[Setting]";
+        else if (inGroup && line.startsWith("Directory") && line.mid(9).trimmed().startsWith('='))
+            return line.mid(line.indexOf('=') + 1).trimmed();
+    }
+    return {};
+}
+
 } // namespace
 
 QString Settings::filePath() {
@@ -87,6 +106,9 @@ std::optional<QByteArray> Settings::directory() {
         QByteArray::fromPercentEncoding(store.value(kBytesKey).toString().toLatin1());
     if (!bytes.isEmpty() && QFile::decodeName(bytes) == text)
         return bytes;
+    const QByteArray written = directoryBytesAsWritten(filePath());
+    if (!written.isValidUtf8())
+        return written;
     return QFile::encodeName(text);
 }
 

@@ -5,6 +5,7 @@
 #include <QDBusObjectPath>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <fcntl.h>
@@ -310,6 +311,8 @@ TEST(Mpris, OpenUriTakesNamesInAnyBytesAndTheUrlIsCanonical) {
         const int made = ::open(file.constData(), O_WRONLY | O_CREAT, 0600);
         ASSERT_GE(made, 0);
         ::close(made);
+        // Qt cannot name it to remove it.
+        const auto removeFile = qScopeGuard([&] { ::unlink(file.constData()); });
         const QByteArray url = "file://" + file.toPercentEncoding("/");
         for (const QByteArray& uri :
              {url, "file://" + (dir + "/sub/.." + name).toPercentEncoding("/")}) {

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -174,6 +175,8 @@ TEST_F(StartEndToEnd, NamesAreBytesAndTheWorkingFolderStays) {
     const QStringList copy{"-c", R"sh(cp "$0" "$(printf '%b' "$1")")sh", first,
                            tracks.path() + "/sub/\\0377\\0376.wav"};
     ASSERT_EQ(QProcess::execute("/bin/sh", copy), 0);
+    // Qt cannot name it to remove it.
+    const auto removeFile = qScopeGuard([&] { ::unlink(bytesName.constData()); });
 
     auto player = std::make_unique<Start>(config.path());
     player->run(tracks.path(), QStringLiteral("sub/\\0377\\0376.wav"));
@@ -190,6 +193,15 @@ TEST_F(StartEndToEnd, NamesAreBytesAndTheWorkingFolderStays) {
     EXPECT_TRUE(waitUntil([&] { return heardFromStart(player->output, second); }));
     EXPECT_EQ(url(),
               "file://" + QString::fromLatin1(QFile::encodeName(second).toPercentEncoding("/")));
+
+    // And a name that is not UTF-8 handed over.
+    Start third(config.path());
+    third.run(tracks.filePath("sub"), QStringLiteral("\\0377\\0376.wav"));
+    ASSERT_TRUE(third.ended());
+    EXPECT_EQ(third.program.exitCode(), 0) << third.errors().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return url() == "file://" + QString::fromLatin1(bytesName.toPercentEncoding("/"));
+    }));
 
     const QString cwd =
         QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(player->program.processId()));

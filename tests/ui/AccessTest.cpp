@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QWindow>
 #include <fcntl.h>
@@ -97,6 +98,8 @@ TEST(Drop, AFileNamedInBytesThatAreNotUtf8Plays) {
     const int made = ::open(song.constData(), O_WRONLY | O_CREAT, 0600);
     ASSERT_GE(made, 0);
     ::close(made);
+    // Qt cannot name it to remove it.
+    const auto removeSong = qScopeGuard([&] { ::unlink(song.constData()); });
     WindowFixture f;
     f.showWindow();
     QMimeData data;

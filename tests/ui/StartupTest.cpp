@@ -87,6 +87,8 @@ TEST(Settings, AFolderNamedInBytesThatAreNotUtf8IsRestoredAndKept) {
     QTemporaryDir root;
     const QByteArray folder = QFile::encodeName(root.path()) + "/\xff\xfe";
     ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    // Qt cannot name it to remove it.
+    const auto removeFolder = qScopeGuard([&] { ::rmdir(folder.constData()); });
     {
         WindowFixture s;
         ASSERT_TRUE(Settings::setDirectory(folder));
@@ -98,6 +100,19 @@ TEST(Settings, AFolderNamedInBytesThatAreNotUtf8IsRestoredAndKept) {
         // Directory edited by hand wins over the bytes kept beside it.
         saveDirectory(root.path());
         EXPECT_EQ(Settings::directory(), QFile::encodeName(root.path()));
+    }
+    {
+        // Written as raw bytes by another tool.
+        WindowFixture s;
+        QDir().mkpath(QFileInfo(Settings::filePath()).absolutePath());
+        QFile file(Settings::filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Setting]\nDirectory=" + folder + "\n");
+        file.close();
+        ASSERT_TRUE(s.w->start(QString()));
+        EXPECT_EQ(s.w->folder(), folder);
+        s.w->close();
+        EXPECT_EQ(Settings::directory(), folder);
     }
 }
 
@@ -118,7 +133,7 @@ TEST(Settings, ASettingsFileThatIsNotOursIsSetAsideAndReplaced) {
         {"random bytes", binary, true},
         {"text of another kind", QByteArray("just some words\nand more\n"), true},
         {"larger than any of ours", ours + QByteArray(70 * 1024, ';'), true},
-        {"not UTF-8", "[Setting]\nDirectory=/m\xff\xfe\n", true},
+        {"NUL bytes", QByteArrayLiteral("[Setting]\nDirectory=/m\0\n"), true},
         {"ours", ours, false},
     };
     for (const auto& row : table) {
