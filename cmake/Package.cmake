@@ -22,8 +22,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/zemplay/zemplay)
 # Until the project names its licence, the package says so rather than guess one.
 set(ZEMPLAY_LICENSE "The licence of zemplay has not been stated yet.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# dpkg-shlibdeps resolves the program's own libraries here, not among the system's.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 # The window needs a platform plugin on Wayland; X11's comes with the toolkit.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 # Directories as the Debian policy has them, whatever the builder's umask.

@@ -34,6 +34,15 @@ appstreamcli validate-tree --no-net --strict "$prefix" >&2 || fail "appstreamcli
 grep -q '<launchable type="desktop-id">zemplay.desktop</launchable>' "${metainfo[@]}" ||
   fail "metainfo does not launch zemplay.desktop"
 
+# What software centres show: who makes it, a release, a content rating; and the program found
+# for every type the entry opens.
+for element in '<developer_name>' '<release version=' '<content_rating type="oars-1.1"'; do
+  grep -q "$element" "${metainfo[@]}" || fail "metainfo lacks $element"
+done
+for type in $(sed -n 's/^MimeType=//p' "$entry" | tr ';' ' '); do
+  grep -q "<mediatype>$type</mediatype>" "${metainfo[@]}" || fail "metainfo does not provide $type"
+done
+
 # The MIME package compiles, and every type the entry offers is one the database then knows.
 mime=$prefix/mime
 mkdir -p "$mime/packages"
