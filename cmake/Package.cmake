@@ -18,7 +18,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/zemplay/zemplay)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZEMPLAY_HOMEPAGE})
 # Until the project names its licence, the package says so rather than guess one.
 set(ZEMPLAY_LICENSE "The licence of zemplay has not been stated yet.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
