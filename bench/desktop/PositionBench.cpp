@@ -3,10 +3,11 @@
 //
 // The track is made here: a WAV whose every stereo frame spells its own number, so the last
 // frame the driver has written tells which moment of the track was last handed to the
-// "device". Twenty times a second the bench reads Position, then the written sound, and prints
-// Position minus the written position: median and worst, in steady playback and in the 150 ms
-// after a command. The written sound is ahead of the heard sound by the device's buffer, whose
-// size the bench also prints (from how much the driver writes at a time).
+// "device". Twenty times a second (two hundred in the 300 ms after a command) the bench reads
+// Position, then the written sound, and prints Position minus the written position: median and
+// worst in steady playback, and after each command how long the written sound took to reach
+// the position Position already reported. The driver writes a device buffer at a time, whose
+// size the bench also prints.
 //
 //   dbus-run-session -- position_bench [seconds]
 
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
 
     Figures steady;
     Figures settling;
+    std::vector<double> catchUp(commands.size(), -1); // ms until within a device buffer
     std::vector<int64_t> growth;
     qint64 lastSize = QFile(heard).size();
     size_t next = 0;
@@ -221,11 +223,14 @@ int main(int argc, char** argv) {
         if (size > lastSize)
             growth.push_back((size - lastSize) / 4);
         lastSize = size;
+        const double sinceCommand = clock.elapsed() - lastCommandMs;
         if (position.isValid()) {
             const double error = position.toLongLong() / 1000.0 - reference * 1000.0 / kRate;
-            (clock.elapsed() - lastCommandMs < 150 ? settling : steady).errors.push_back(error);
+            (sinceCommand < 300 ? settling : steady).errors.push_back(error);
+            if (next > 0 && catchUp[next - 1] < 0 && std::abs(error) < 50)
+                catchUp[next - 1] = sinceCommand;
         }
-        QThread::msleep(50);
+        QThread::msleep(sinceCommand < 300 ? 5 : 50);
     }
     call(QStringLiteral("Stop"));
     QDBusConnection::sessionBus().call(
@@ -238,14 +243,19 @@ int main(int argc, char** argv) {
     std::printf("MPRIS Position minus the sound written, %.0f s with %zu seeks and pauses\n",
                 seconds, commands.size());
     steady.print("steady playback");
-    settling.print("within 150 ms of a command");
+    settling.print("within 300 ms of a command");
     Figures all;
     all.errors = steady.errors;
     all.errors.insert(all.errors.end(), settling.errors.begin(), settling.errors.end());
     all.print("all");
+    for (size_t i = 0; i < commands.size(); ++i)
+        std::printf("after %-18s the written sound reached Position in %s\n", commands[i].what,
+                    catchUp[i] < 0
+                        ? "(not within the run)"
+                        : qPrintable(QStringLiteral("%1 ms").arg(catchUp[i], 0, 'f', 0)));
+    // The smallest write seen is one device buffer.
     if (!growth.empty())
-        std::printf("written per read (device buffer, at most): median %lld frames = %.1f ms\n",
-                    static_cast<long long>(growth[growth.size() / 2]),
-                    growth[growth.size() / 2] * 1000.0 / kRate);
+        std::printf("device buffer: %lld frames = %.1f ms\n",
+                    static_cast<long long>(growth.front()), growth.front() * 1000.0 / kRate);
     return 0;
 }
