@@ -226,6 +226,55 @@ TEST_F(MprisEndToEnd, PositionLengthLoopAndRateAsClientsUseThem) {
     })) << playerctl({"metadata", "mpris:length"}).toStdString();
 }
 
+// Eleven hours of silence at the lowest rate, written sparse: a header, then a hole.
+QString makeLongSilence(const QTemporaryDir& folder, int seconds) {
+    const QString path = folder.filePath("book.wav");
+    const quint32 rate = 1000, bytes = quint32(seconds) * rate * 2;
+    QByteArray header("RIFF");
+    const auto put = [&header](quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            header.append(char((value >> (8 * i)) & 0xff));
+    };
+    put(36 + bytes, 4);
+    header.append("WAVEfmt ");
+    for (const auto& [value, size] :
+         {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {rate, 4}, {rate * 2, 4}, {2u, 2}, {16u, 2}})
+        put(value, size);
+    header.append("data");
+    put(bytes, 4);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size() ||
+        !file.resize(header.size() + bytes))
+        return {};
+    return path;
+}
+
+// Past 9 h 6 min, SetPosition and Seek still reach every second.
+TEST_F(MprisEndToEnd, LongTrackIsReachedPastTheBarsRange) {
+    const QString book = makeLongSilence(tracks, 39601);
+    ASSERT_FALSE(book.isEmpty());
+    Player run;
+    run.start({book});
+    ASSERT_TRUE(waitFor(onTheBus));
+    ASSERT_TRUE(waitFor([] { return playerctl({"status"}) == "Playing"; }));
+    EXPECT_EQ(playerctl({"metadata", "mpris:length"}), "39601000000");
+    const QString track = playerctl({"metadata", "mpris:trackid"});
+    struct Step {
+        QStringList call;
+        double expected;
+    };
+    for (const Step& step :
+         {Step{{"org.mpris.MediaPlayer2.Player.SetPosition", track, "39590000000"}, 39590},
+          Step{{"org.mpris.MediaPlayer2.Player.Seek", "int64 -3600000000"}, 35990},
+          Step{{"org.mpris.MediaPlayer2.Player.SetPosition", track, "32769000000"}, 32769},
+          Step{{"org.mpris.MediaPlayer2.Player.Seek", "6820000000"}, 39589}}) {
+        EXPECT_EQ(gdbusPlayer(step.call), "()");
+        const double position = playerctl({"position"}).toDouble();
+        EXPECT_GE(position, step.expected) << step.call.join(' ').toStdString();
+        EXPECT_LT(position, step.expected + 1.5) << step.call.join(' ').toStdString();
+    }
+}
+
 // A second start, by a relative name in its own folder, hands its file over and ends; the first
 // player plays it. A start with no file only brings the first one's window up.
 TEST_F(MprisEndToEnd, ASecondStartHandsItsFileToTheFirst) {
