@@ -227,7 +227,7 @@ int32_t vbmp3_getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rat
     ensureLoaded();
     int32_t result = real.getTiming(heardFrame, lengthFrames, rate);
     logLine("getTiming -> %d heard=%lld length=%lld rate=%d", (int)result,
-            heardFrame ? (long long)*heardFrame : -1LL, lengthFrames ? (long long)*lengthFrames : -1LL,
-            rate ? (int)*rate : -1);
+            heardFrame ? (long long)*heardFrame : -1LL,
+            lengthFrames ? (long long)*lengthFrames : -1LL, rate ? (int)*rate : -1);
     return result;
 }
