@@ -123,6 +123,11 @@ VBMP3_API void vbmp3_getSpectrum(int32_t* specA, int32_t* specB);
 VBMP3_API void vbmp3_setFftWindow(int32_t kind);
 VBMP3_API int32_t vbmp3_getVersion(void);
 
+/* The sound heard so far and the open track's exact length, in frames of `rate` per second:
+   what was last handed to the device, less what still waits in its buffer (0 while stopped);
+   all 0 with no track open. Returns the state as vbmp3_getState does. Any pointer may be null. */
+VBMP3_API int32_t vbmp3_getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate);
+
 #ifdef __cplusplus
 }
 #endif

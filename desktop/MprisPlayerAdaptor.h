@@ -32,9 +32,9 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     QString playbackStatus() const { return service_->playbackStatus(); }
     QString loopStatus() const { return service_->loopStatus(); }
     void setLoopStatus(const QString& status) { service_->setLoopStatus(status); }
-    // One track at its own speed, never shuffled: a change is ignored.
+    // One track at its own speed, never shuffled: a change is ignored, but a rate of 0 pauses.
     double rate() const { return 1.0; }
-    void setRate(double) {}
+    void setRate(double rate) { service_->setRate(rate); }
     bool shuffle() const { return false; }
     void setShuffle(bool) {}
     QVariantMap metadata() const { return service_->metadata(); }

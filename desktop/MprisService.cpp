@@ -64,9 +64,9 @@ MprisService::MprisService(Player& player, QObject* parent)
         ++trackNumber_;
         announceSoon();
     });
-    connect(&player_, &Player::positionJumped, this, [this](int32_t position) {
-        emit seeked(qlonglong(std::max(position, 0)) * kMicroseconds);
-    });
+    // Where the sound now is, to the microsecond.
+    connect(&player_, &Player::positionJumped, this,
+            [this](int32_t) { emit seeked(player_.heardMicroseconds()); });
     connect(&player_, &Player::stateChanged, this, &MprisService::announceSoon);
     connect(&player_, &Player::titleChanged, this, &MprisService::announceSoon);
     connect(&player_, &Player::transportEnabledChanged, this, &MprisService::announceSoon);
@@ -135,9 +135,9 @@ QString MprisService::loopStatus() const {
     return player_.repeat() ? QStringLiteral("Track") : QStringLiteral("None");
 }
 
-// Only the track repeats; a playlist loop has nothing to loop over and changes nothing.
+// Only the track repeats; the one track is the whole playlist, so looping that repeats it too.
 void MprisService::setLoopStatus(const QString& status) {
-    const bool repeat = status == QLatin1String("Track");
+    const bool repeat = status == QLatin1String("Track") || status == QLatin1String("Playlist");
     if (repeat || status == QLatin1String("None")) {
         if (repeat != player_.repeat())
             player_.toggleRepeat();
@@ -158,10 +158,17 @@ void MprisService::setVolume(double volume) {
         player_.setVolume(value);
 }
 
+// Asked of the library at every read: clients take it as the sound they hear now.
 qlonglong MprisService::position() const {
     if (player_.state() == Player::stopped)
         return 0;
-    return qlonglong(std::max(player_.position(), 0)) * kMicroseconds;
+    return player_.heardMicroseconds();
+}
+
+// One speed only; a rate of 0 is a pause.
+void MprisService::setRate(double rate) {
+    if (rate == 0.0)
+        pause();
 }
 
 QVariantMap MprisService::metadata() const {
@@ -169,8 +176,7 @@ QVariantMap MprisService::metadata() const {
     data.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId()));
     if (!player_.trackOpen())
         return data;
-    data.insert(QStringLiteral("mpris:length"),
-                qlonglong(std::max(player_.track().length, 0)) * kMicroseconds);
+    data.insert(QStringLiteral("mpris:length"), player_.lengthMicroseconds());
     data.insert(QStringLiteral("xesam:title"), player_.title());
     const QString artist = player_.track().artist.section(QChar(0), 0, 0);
     if (!artist.isEmpty())
@@ -208,19 +214,19 @@ void MprisService::stop() {
         player_.stop();
 }
 
-// Seeks go where the seek bar could: only while it is usable, and within the track.
+// Seeks go where the seek bar could: only while it is usable, and within the track, to any of
+// its seconds (not only the bar's steps).
 void MprisService::seek(qlonglong offset) {
     if (!player_.seekEnabled())
         return;
-    const qlonglong from = qlonglong(std::max(player_.position(), 0)) * kMicroseconds;
-    player_.seekTo(std::min(toSeconds(addClamped(from, offset)), player_.seekMaximum()));
+    player_.seekToSecond(toSeconds(addClamped(player_.heardMicroseconds(), offset)));
 }
 
 void MprisService::setPosition(const QDBusObjectPath& track, qlonglong position) {
     if (!player_.seekEnabled() || track != trackId() || position < 0 ||
-        position > qlonglong(std::max(player_.track().length, 0)) * kMicroseconds)
+        position > player_.lengthMicroseconds())
         return;
-    player_.seekTo(std::min(toSeconds(position), player_.seekMaximum()));
+    player_.seekToSecond(toSeconds(position));
 }
 
 // A file that cannot be opened is refused here, before the playing track is closed.

@@ -46,6 +46,7 @@ class MprisService : public QObject, protected QDBusContext {
     double volume() const;
     void setVolume(double volume);
     qlonglong position() const;
+    void setRate(double rate);
     QVariantMap metadata() const;
     bool trackOpen() const;
     void play();

@@ -8,9 +8,19 @@
 
 namespace {
 
-// Lengths and positions outside what the bar holds are clamped, not wrapped.
-int toSeekBarValue(int32_t value) {
-    return std::clamp<int32_t>(value, 0, Player::seekBarLimit);
+constexpr qint64 kMicroseconds = 1000000;
+
+// Frames to microseconds without overflow, for any length a file can claim.
+qint64 toMicroseconds(int64_t frames, int32_t rate) {
+    if (frames <= 0 || rate <= 0)
+        return 0;
+    return frames / rate * kMicroseconds + frames % rate * kMicroseconds / rate;
+}
+
+// As many seconds a step as it takes to fit the whole track into the bar.
+int stepSecondsFor(int32_t length) {
+    return std::max(
+        1, int((int64_t(std::max(length, 0)) + Player::seekBarLimit - 1) / Player::seekBarLimit));
 }
 
 } // namespace
@@ -54,6 +64,7 @@ void Player::openFile(const QByteArray& path) {
     track_ = TrackDetails::fromRecord(record);
     filePath_ = QByteArray(bytes.constData());
     fileName_ = QFile::decodeName(filePath_);
+    lengthMicroseconds_ = 0;
     emit trackChanged();
     emit transportEnabledChanged(trackOpen_);
 
@@ -64,10 +75,17 @@ void Player::openFile(const QByteArray& path) {
         return;
     }
     showSeekPosition(0);
-    seekMaximum_ = toSeekBarValue(track_.length);
+    seekStepSeconds_ = stepSecondsFor(track_.length);
+    seekMaximum_ = int(std::clamp<int64_t>(
+        (int64_t(track_.length) + seekStepSeconds_ - 1) / seekStepSeconds_, 0, seekBarLimit));
     emit seekBarChanged(seekValue_, seekMaximum_, seekEnabled_);
     setTitle(shownTitle(track_.title, fileName_), false);
     play();
+    // Read after the calls the head start makes ahead, so they stay the same calls.
+    int64_t lengthFrames = 0;
+    int32_t rate = 0;
+    decoder_.getTiming(nullptr, &lengthFrames, &rate);
+    lengthMicroseconds_ = toMicroseconds(lengthFrames, rate);
 }
 
 // Mirrored by the launcher's head start (state, then play).
@@ -138,21 +156,42 @@ void Player::poll() {
         if (replayed)
             emit positionJumped(position_);
     } else if (seekFollowsPlayback_) {
-        showSeekPosition(toSeekBarValue(position_));
+        showSeekPosition(seekBarValue(position_));
     }
 }
 
 void Player::seekTo(int position) {
-    seekValue_ = std::clamp(position, 0, seekMaximum_);
+    const int value = std::clamp(position, 0, seekMaximum_);
+    // The last step may reach past the end: it seeks to the end.
+    seekToSecondAt(
+        int32_t(std::min<int64_t>(int64_t(value) * seekStepSeconds_, std::max(track_.length, 0))),
+        value);
+}
+
+void Player::seekToSecond(int32_t second) {
+    second = std::clamp(second, 0, std::max(track_.length, 0));
+    seekToSecondAt(second, seekBarValue(second));
+}
+
+void Player::seekToSecondAt(int32_t second, int barValue) {
+    seekValue_ = barValue;
     const bool seeking = queryState() > stopped;
     if (seeking)
-        decoder_.seek(seekValue_);
+        decoder_.seek(second);
     seekFollowsPlayback_ = true;
     emit seekBarChanged(seekValue_, seekMaximum_, seekEnabled_);
     if (seeking) {
-        position_ = seekValue_;
+        position_ = second;
         emit positionJumped(position_);
     }
+}
+
+qint64 Player::heardMicroseconds() {
+    int64_t heard = 0;
+    int32_t rate = 0;
+    if (decoder_.getTiming(&heard, nullptr, &rate) == stopped)
+        return state_ == stopped ? 0 : lengthMicroseconds_;
+    return toMicroseconds(heard, rate);
 }
 
 void Player::holdSeekBar() {
@@ -182,6 +221,11 @@ void Player::setState(int32_t state) {
         return;
     state_ = state;
     emit stateChanged(state_);
+}
+
+// Positions and lengths outside what the bar holds are clamped, not wrapped.
+int Player::seekBarValue(int32_t second) const {
+    return std::clamp(second / seekStepSeconds_, 0, seekBarLimit);
 }
 
 // A move of the bar by the player never seeks, but it does end a hold that released the thumb

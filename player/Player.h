@@ -18,12 +18,14 @@
 // The seek bar follows playback: once a second the poll moves it to the position the library
 // reports. While the user holds or drags its thumb it is left alone; the user's own moves (an
 // arrow, a click in the trough, a key, the thumb released elsewhere) seek at once, and following
-// resumes with the next move of the bar, the user's or the player's.
+// resumes with the next move of the bar, the user's or the player's. A track longer than the bar
+// holds is shown in steps of several seconds each.
 class Player : public QObject {
     Q_OBJECT
 
   public:
-    // The library reports positions in whole seconds; the seek bar holds 0..32767 of them.
+    // The library reports positions in whole seconds; the seek bar holds 0..32767 steps of
+    // seekStepSeconds() each.
     static constexpr int seekBarLimit = 32767;
     static constexpr int seekSmallStep = 5;  // an arrow or an arrow key
     static constexpr int seekLargeStep = 30; // a click in the trough, Page Up or Page Down
@@ -57,6 +59,13 @@ class Player : public QObject {
     int seekMaximum() const { return seekMaximum_; }
     bool seekEnabled() const { return seekEnabled_; }
     bool seekFollowsPlayback() const { return seekFollowsPlayback_; }
+    // Seconds per step of the seek bar: 1, or as many as a longer track needs to fit.
+    int seekStepSeconds() const { return seekStepSeconds_; }
+    // The open track's exact length; 0 with none open.
+    qint64 lengthMicroseconds() const { return lengthMicroseconds_; }
+    // The sound heard so far, asked of the library now; 0 while stopped, and the whole track
+    // once it has ended but the poll has not yet seen it.
+    qint64 heardMicroseconds();
     // The poll runs exactly while playback is meant to run.
     bool polling() const { return pollTimer_.isActive(); }
     bool dancerRunning() const { return dancerRunning_; }
@@ -81,8 +90,10 @@ class Player : public QObject {
     void setVolume(int volume);
     // Once a second while playing: moves the seek bar, or handles the end of the track.
     void poll();
-    // The user moved the seek bar to a position.
+    // The user moved the seek bar to this step.
     void seekTo(int position);
+    // A seek to any second of the track, past what the bar's steps reach.
+    void seekToSecond(int32_t second);
     // The user is dragging the seek bar's thumb.
     void holdSeekBar();
 
@@ -111,6 +122,8 @@ class Player : public QObject {
     int32_t queryState();
     void setState(int32_t state);
     void showSeekPosition(int value);
+    void seekToSecondAt(int32_t second, int barValue);
+    int seekBarValue(int32_t second) const;
     void setSeekEnabled(bool enabled);
     void setPolling(bool on);
     void startDancerIfOn();
@@ -135,6 +148,8 @@ class Player : public QObject {
     bool titleShowsFailure_ = false;
     int seekValue_ = 0;
     int seekMaximum_ = seekBarLimit;
+    int seekStepSeconds_ = 1;
+    qint64 lengthMicroseconds_ = 0;
     bool seekEnabled_ = false;
     bool seekFollowsPlayback_ = true;
 };

@@ -14,7 +14,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev googletest
   twolame flac opus-tools vorbis-tools ffmpeg pulseaudio pulseaudio-utils
-  dbus playerctl at-spi2-core python3-pyatspi
+  dbus playerctl libglib2.0-bin at-spi2-core python3-pyatspi
   xvfb xauth xdotool python3
   desktop-file-utils appstream shared-mime-info weston
 )

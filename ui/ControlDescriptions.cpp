@@ -93,12 +93,16 @@ QString ControlDescriptions::volumeText(int volume) {
     return QStringLiteral("%1%").arg(volume);
 }
 
-// Where the thumb is, which is the player's position unless the user holds it elsewhere.
+// Where the thumb is, which is the player's position unless the user holds it elsewhere; a
+// long track's bar counts in steps of several seconds.
 void ControlDescriptions::describeSeekBar() {
     const QAbstractSlider* bar = controls_.seekBar;
-    describe(controls_.seekBar, player_.trackOpen()
-                                    ? positionText(bar->sliderPosition(), bar->maximum())
-                                    : QStringLiteral("No track open"));
+    const int64_t step = player_.seekStepSeconds();
+    const int64_t length = std::max(player_.track().length, 0);
+    describe(controls_.seekBar,
+             player_.trackOpen() ? positionText(int(std::min(bar->sliderPosition() * step, length)),
+                                                int(std::min(bar->maximum() * step, length)))
+                                 : QStringLiteral("No track open"));
 }
 
 void ControlDescriptions::describeVolumeBar() {

@@ -1,7 +1,10 @@
 #include "ScrollBar.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
+#include <algorithm>
 
 ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {}
 
@@ -34,6 +37,29 @@ void ScrollBar::keyPressEvent(QKeyEvent* event) {
     }
     triggerAction(action);
     event->accept();
+}
+
+// As QSlider takes the wheel: a notch moves the scroll lines' worth of small steps (at most a
+// page), Ctrl or Shift a page. Qt's scroll bar runs the other way, as a page scrolls.
+void ScrollBar::wheelEvent(QWheelEvent* event) {
+    event->accept();
+    if (isSliderDown())
+        return;
+    // Qt counts a wheel turned right as negative.
+    const QPoint delta = event->angleDelta();
+    int64_t toward = delta.y() != 0 ? int64_t(delta.y()) : -int64_t(delta.x());
+    // Natural scrolling moves the page with the fingers; a slider still follows the wheel.
+    if (event->inverted())
+        toward = -toward;
+    wheelRemainder_ += toward;
+    const int64_t notches = wheelRemainder_ / QWheelEvent::DefaultDeltasPerStep;
+    wheelRemainder_ %= QWheelEvent::DefaultDeltasPerStep;
+    if (notches == 0)
+        return;
+    const bool byPage = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+    const int step =
+        byPage ? pageStep() : std::min(QApplication::wheelScrollLines() * singleStep(), pageStep());
+    setValue(int(std::clamp<int64_t>(value() + notches * step, minimum(), maximum())));
 }
 
 void ScrollBar::initStyleOption(QStyleOptionSlider* option) const {

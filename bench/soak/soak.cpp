@@ -1,4 +1,4 @@
-// A long, seeded random walk through the library's fifteen calls, against the real library and
+// A long, seeded random walk through the library's calls, against the real library and
 // SDL2's dummy driver, checking after every call what callers rely on.
 //
 //   soak [--seconds N] [--seed S] [--fixtures DIR]
@@ -76,7 +76,29 @@ struct Soak {
                    "position " + std::to_string(pos) + " outside 0.." + std::to_string(length));
         if (!open || !initialized)
             expect(s == 0, "state " + std::to_string(s) + " with no track open");
+        timing();
         return s;
+    }
+
+    // The clock: within the track, still while stopped, and the exact length the record's
+    // whole seconds come from.
+    void timing() {
+        ++calls["getTiming"];
+        int64_t heard = -7, frames = -7;
+        int32_t rate = -7;
+        const int32_t s = vbmp3_getTiming(&heard, &frames, &rate);
+        expect(s >= 0 && s <= 2, "timing state " + std::to_string(s) + " outside 0..2");
+        if (s == 0)
+            expect(heard == 0, "heard " + std::to_string(heard) + " while stopped");
+        if (!open) {
+            expect(heard == 0 && frames == 0 && rate == 0, "timing with no track open");
+            return;
+        }
+        expect(rate > 0 && frames >= 0 && frames / rate == length,
+               "length " + std::to_string(frames) + " frames at " + std::to_string(rate) +
+                   " Hz for " + std::to_string(length) + " s");
+        expect(heard >= 0 && heard <= frames,
+               "heard " + std::to_string(heard) + " outside 0.." + std::to_string(frames));
     }
 
     void openOne() {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-// The program's view of the decoder library: the same fifteen operations, so the window can be
-// driven by the real library or by a scripted fake in tests.
+// The program's view of the decoder library: the same operations, so the window can be driven
+// by the real library or by a scripted fake in tests.
 class Decoder {
   public:
     virtual ~Decoder() = default;
@@ -25,4 +25,5 @@ class Decoder {
     virtual void getSpectrum(int32_t* specA, int32_t* specB) = 0;
     virtual void setFftWindow(int32_t kind) = 0;
     virtual int32_t getVersion() = 0;
+    virtual int32_t getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) = 0;
 };

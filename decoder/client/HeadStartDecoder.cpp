@@ -200,3 +200,7 @@ int32_t HeadStartDecoder::getVersion() {
     undoAhead();
     return library_.getVersion();
 }
+
+int32_t HeadStartDecoder::getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) {
+    return library_.getTiming(heardFrame, lengthFrames, rate);
+}

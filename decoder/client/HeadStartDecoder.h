@@ -43,6 +43,8 @@ class HeadStartDecoder : public Decoder {
     void getSpectrum(int32_t* specA, int32_t* specB) override;
     void setFftWindow(int32_t kind) override;
     int32_t getVersion() override;
+    // Only reads the clock: it leaves the calls made ahead waiting.
+    int32_t getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) override;
 
   private:
     enum class Kind { Init, SetFftWindow, GetVolume, Open, GetState, Play };

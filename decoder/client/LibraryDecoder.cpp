@@ -62,7 +62,8 @@ bool LibraryDecoder::bind(void* handle) {
            bindOne(handle, "vbmp3_getVolume", api_.getVolume) &&
            bindOne(handle, "vbmp3_getSpectrum", api_.getSpectrum) &&
            bindOne(handle, "vbmp3_setFftWindow", api_.setFftWindow) &&
-           bindOne(handle, "vbmp3_getVersion", api_.getVersion);
+           bindOne(handle, "vbmp3_getVersion", api_.getVersion) &&
+           bindOne(handle, "vbmp3_getTiming", api_.getTiming);
 }
 
 int16_t LibraryDecoder::init() {
@@ -149,4 +150,15 @@ void LibraryDecoder::setFftWindow(int32_t kind) {
 int32_t LibraryDecoder::getVersion() {
     load();
     return handle_ ? api_.getVersion() : 0;
+}
+
+int32_t LibraryDecoder::getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) {
+    if (handle_)
+        return api_.getTiming(heardFrame, lengthFrames, rate);
+    for (int64_t* frames : {heardFrame, lengthFrames})
+        if (frames)
+            *frames = 0;
+    if (rate)
+        *rate = 0;
+    return 0;
 }

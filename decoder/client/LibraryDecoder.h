@@ -37,6 +37,7 @@ class LibraryDecoder : public Decoder {
     void getSpectrum(int32_t* specA, int32_t* specB) override;
     void setFftWindow(int32_t kind) override;
     int32_t getVersion() override;
+    int32_t getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) override;
 
   private:
     struct Api {
@@ -55,6 +56,7 @@ class LibraryDecoder : public Decoder {
         decltype(&vbmp3_getSpectrum) getSpectrum = nullptr;
         decltype(&vbmp3_setFftWindow) setFftWindow = nullptr;
         decltype(&vbmp3_getVersion) getVersion = nullptr;
+        decltype(&vbmp3_getTiming) getTiming = nullptr;
     };
 
     void load();

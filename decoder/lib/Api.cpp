@@ -103,6 +103,19 @@ void vbmp3_setFftWindow(int32_t kind) {
     guarded([&](vbmp3::Engine& e) { e.setFftWindow(kind); });
 }
 
+int32_t vbmp3_getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) {
+    // A failed call reads as no track.
+    if (heardFrame)
+        *heardFrame = 0;
+    if (lengthFrames)
+        *lengthFrames = 0;
+    if (rate)
+        *rate = 0;
+    return guarded(int32_t{0}, [&](vbmp3::Engine& e) {
+        return static_cast<int32_t>(e.timing(heardFrame, lengthFrames, rate));
+    });
+}
+
 int32_t vbmp3_getVersion(void) {
     return 100;
 }

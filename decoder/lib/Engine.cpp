@@ -157,6 +157,18 @@ Engine::State Engine::state(int32_t* pos) {
     return state_;
 }
 
+Engine::State Engine::timing(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) {
+    finishIfEnded();
+    if (heardFrame)
+        *heardFrame =
+            state_ == Stopped ? 0 : std::clamp<int64_t>(output_.heardFrames(), 0, meta_.frames);
+    if (lengthFrames)
+        *lengthFrames = source_ ? meta_.frames : 0;
+    if (rate)
+        *rate = source_ ? meta_.rate : 0;
+    return state_;
+}
+
 void Engine::seek(int32_t pos) {
     finishIfEnded();
     if (state_ == Stopped)

@@ -38,6 +38,8 @@ class Engine {
     bool pause();
     bool restart();
     State state(int32_t* pos);
+    // The heard position and the exact length in frames, and the rate they count in.
+    State timing(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate);
     void seek(int32_t pos);
     void setVolume(int32_t left, int32_t right);
     void volume(int32_t* left, int32_t* right) const;

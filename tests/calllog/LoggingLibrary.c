@@ -31,6 +31,7 @@ static struct {
     void (*getSpectrum)(int32_t*, int32_t*);
     void (*setFftWindow)(int32_t);
     int32_t (*getVersion)(void);
+    int32_t (*getTiming)(int64_t*, int64_t*, int32_t*);
 } real;
 
 static pthread_once_t loaded = PTHREAD_ONCE_INIT;
@@ -72,6 +73,7 @@ static void load(void) {
     *(void**)&real.getSpectrum = need(handle, "vbmp3_getSpectrum");
     *(void**)&real.setFftWindow = need(handle, "vbmp3_setFftWindow");
     *(void**)&real.getVersion = need(handle, "vbmp3_getVersion");
+    *(void**)&real.getTiming = need(handle, "vbmp3_getTiming");
     logFd = open(logPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (logFd < 0)
         die("cannot open the log", logPath);
@@ -218,5 +220,14 @@ int32_t vbmp3_getVersion(void) {
     ensureLoaded();
     int32_t result = real.getVersion();
     logLine("getVersion -> %d", (int)result);
+    return result;
+}
+
+int32_t vbmp3_getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) {
+    ensureLoaded();
+    int32_t result = real.getTiming(heardFrame, lengthFrames, rate);
+    logLine("getTiming -> %d heard=%lld length=%lld rate=%d", (int)result,
+            heardFrame ? (long long)*heardFrame : -1LL,
+            lengthFrames ? (long long)*lengthFrames : -1LL, rate ? (int)*rate : -1);
     return result;
 }

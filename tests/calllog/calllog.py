@@ -536,6 +536,28 @@ def volume(s):
     s.quit_by_menu()
 
 
+def wheel(s):
+    """The wheel over both bars: up and right are louder and later, down and left quieter and
+    earlier, three small steps a notch. Paused, and the seek bar first dragged to its end, so no
+    value depends on time."""
+    s.start(s.media_path("long.wav"))
+    s.wait_call("play")
+    s.key("c")
+    s.wait_call("pause")
+    left, y = s.groove_point(SEEK_BAR, 0)
+    right, _ = s.groove_point(SEEK_BAR, 1)
+    s.drag((left, y), [left + 30, left + 70, right, right + 40])
+    s.wait_call(r"seek ")
+    for bar, call in ((SEEK_BAR, r"seek "), (VOLUME_BAR, "setVolume")):
+        s.point(*s.groove_point(bar, 0.5))
+        for button in (5, 5, 4, 6, 7):  # down, down, up, left, right
+            s.xdotool("click", button)
+            s.wait_call(call)
+    s.key("v")
+    s.wait_call("stop")
+    s.quit_by_menu()
+
+
 def repeat(s):
     """Repeat on: the track starts again at its end; off: it stays stopped."""
     s.start()
@@ -590,6 +612,7 @@ SESSIONS = {
     "transport": transport,
     "seeking": seeking,
     "volume": volume,
+    "wheel": wheel,
     "repeat": repeat,
     "analyzer": analyzer,
 }

@@ -64,6 +64,14 @@ TEST(Loader, EveryOperationReachesItsOwnFunction) {
          }},
         {"setFftWindow 3", [&] { decoder.setFftWindow(3); }},
         {"getVersion", [&] { EXPECT_EQ(decoder.getVersion(), 4242); }},
+        {"getTiming",
+         [&] {
+             int64_t heard = 0, length = 0;
+             EXPECT_EQ(decoder.getTiming(&heard, &length, &a), 1);
+             EXPECT_EQ(heard, 66150);
+             EXPECT_EQ(length, 5000000000LL);
+             EXPECT_EQ(a, 44100);
+         }},
         {"close", [&] { decoder.close(); }},
         {"free", [&] { decoder.free(); }},
     };
@@ -77,6 +85,7 @@ TEST(Loader, MissingLibraryOrFunctionLeavesEveryCallHarmless) {
     const std::vector<std::vector<std::string>> setups = {
         {"/nonexistent/libvbmp3.so"},
         {STUB_PARTIAL},
+        {STUB_UNTIMED},
         {std::filesystem::temp_directory_path().string()},
         {},
     };
@@ -104,6 +113,10 @@ TEST(Loader, MissingLibraryOrFunctionLeavesEveryCallHarmless) {
         EXPECT_TRUE(std::all_of(specA, specA + 256, [](int32_t v) { return v == 0; }));
         EXPECT_TRUE(std::all_of(specB, specB + 256, [](int32_t v) { return v == 0; }));
         EXPECT_EQ(decoder.getVersion(), 0);
+        int64_t heard = 9, length = 9;
+        a = 9;
+        EXPECT_EQ(decoder.getTiming(&heard, &length, &a), 0);
+        EXPECT_EQ(heard + length + a, 0);
         decoder.seek(3);
         decoder.setVolume(1, 1);
         decoder.setFftWindow(3);
@@ -112,6 +125,7 @@ TEST(Loader, MissingLibraryOrFunctionLeavesEveryCallHarmless) {
     }
     // The incomplete library was never started.
     EXPECT_EQ(lastCall(STUB_PARTIAL), "(not loaded)");
+    EXPECT_EQ(lastCall(STUB_UNTIMED), "(not loaded)");
 }
 
 TEST(Loader, TriesCandidatesInOrderPastIncompleteOnes) {

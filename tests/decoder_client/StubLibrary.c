@@ -66,6 +66,15 @@ VBMP3_API void vbmp3_getSpectrum(int32_t* specA, int32_t* specB) {
 VBMP3_API void vbmp3_setFftWindow(int32_t kind) {
     snprintf(lastCall, sizeof lastCall, "setFftWindow %d", kind);
 }
+#ifndef STUB_WITHOUT_TIMING
+VBMP3_API int32_t vbmp3_getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) {
+    snprintf(lastCall, sizeof lastCall, "getTiming");
+    *heardFrame = 66150;
+    *lengthFrames = 5000000000LL;
+    *rate = 44100;
+    return 1;
+}
+#endif
 #ifndef STUB_WITHOUT_VERSION
 VBMP3_API int32_t vbmp3_getVersion(void) {
     snprintf(lastCall, sizeof lastCall, "getVersion");

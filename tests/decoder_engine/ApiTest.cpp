@@ -177,6 +177,68 @@ TEST_F(Api, RecordIsFilled) {
     EXPECT_EQ(info.length, 2);
 }
 
+// The clock behind the desktop's position: exact lengths in frames, even under a second, and
+// the heard frame at a seek's target at once.
+TEST_F(Api, TimingIsTheHeardFrameAndTheExactLength) {
+    useDummyAudio();
+    ASSERT_NE(vbmp3_init(), 0);
+    struct Timing {
+        int32_t state = -1;
+        int64_t heard = -1;
+        int64_t length = -1;
+        int32_t rate = -1;
+    };
+    const auto timing = [] {
+        Timing t;
+        t.state = vbmp3_getTiming(&t.heard, &t.length, &t.rate);
+        return t;
+    };
+    Timing none = timing();
+    EXPECT_EQ(none.state + none.heard + none.length + none.rate, 0) << "no track";
+    EXPECT_EQ(vbmp3_getTiming(nullptr, nullptr, nullptr), 0);
+
+    const struct {
+        const char* file;
+        int64_t length;
+        int32_t rate;
+    } table[] = {
+        {"sine_s16_stereo.wav", 88200, 44100},
+        {"mono_22k.wav", 22050, 22050},
+        {"data_overclaim.wav", 4000, 8000}, // half a second: 0 whole seconds
+        {"cbr_plain.mp3", 88200, 44100},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.file);
+        ASSERT_NE(openFile(fixture(row.file)), 0);
+        Timing opened = timing();
+        EXPECT_EQ(opened.state, 0);
+        EXPECT_EQ(opened.heard, 0);
+        EXPECT_EQ(opened.length, row.length);
+        EXPECT_EQ(opened.rate, row.rate);
+
+        ASSERT_NE(vbmp3_play(), 0);
+        ASSERT_NE(vbmp3_pause(), 0);
+        Timing paused = timing();
+        EXPECT_EQ(paused.state, 2);
+        EXPECT_GE(paused.heard, 0);
+        EXPECT_LE(paused.heard, row.length);
+        // Seeks go to whole seconds: a track under one has only its start.
+        vbmp3_seek(1);
+        const int64_t target = row.length >= row.rate ? row.rate : 0;
+        EXPECT_EQ(timing().heard, target);
+        int64_t heard = -1;
+        EXPECT_EQ(vbmp3_getTiming(&heard, nullptr, nullptr), 2);
+        EXPECT_EQ(heard, target) << "paused: the clock stands";
+
+        ASSERT_NE(vbmp3_stop(), 0);
+        Timing stopped = timing();
+        EXPECT_EQ(stopped.heard, 0);
+        EXPECT_EQ(stopped.length, row.length);
+        vbmp3_close();
+        EXPECT_EQ(timing().length, 0);
+    }
+}
+
 TEST_F(Api, VolumeIsClampedAndOutlivesTracks) {
     vbmp3_setVolume(-5, 130);
     int32_t left = -1, right = -1;

@@ -35,7 +35,11 @@ Outcome run(const std::function<void(MprisFixture&)>& setUp,
             .arg(f.widget<QLineEdit>("titleBox")->text())
             .arg(f.button("playButton")->isEnabled())
             .arg(f.widget("repeatMark")->isVisible());
-    return {f.fake.trace(), window.toStdString()};
+    // The clock is read as often as anyone asks; a desktop's seek counts from it.
+    return {f.fake.trace({"init", "free", "open", "close", "play", "stop", "pause", "restart",
+                          "getState", "seek", "setVolume", "getVolume", "getSpectrum",
+                          "setFftWindow", "getVersion"}),
+            window.toStdString()};
 }
 
 void clickArrow(MprisFixture& f, QStyle::SubControl arrow) {

@@ -177,6 +177,104 @@ TEST_F(MprisEndToEnd, PlayerctlDrivesTheProgram) {
     EXPECT_EQ(run.savedFolder(), QDir(tracks.path()).canonicalPath());
 }
 
+QString gdbusPlayer(const QStringList& arguments) {
+    return runTool(QStringLiteral("gdbus"),
+                   QStringList{"call", "--session", "--dest", "org.mpris.MediaPlayer2.zemplay",
+                               "--object-path", "/org/mpris/MediaPlayer2", "--method"} +
+                       arguments);
+}
+
+// The position is the library's clock read at that moment, not the last whole second polled;
+// the length is exact however short; a client cycling the loop through "Playlist" switches
+// repeat on; a rate of 0 pauses.
+TEST_F(MprisEndToEnd, PositionLengthLoopAndRateAsClientsUseThem) {
+    const QString shortTrack = tracks.filePath("short.wav");
+    QProcess::execute(QStringLiteral("sox"), {"-R", "-n", "-r", "44100", "-c", "2", "-b", "16",
+                                              shortTrack, "synth", "0.8", "sine", "330"});
+    Player run;
+    run.start({a});
+    ASSERT_TRUE(waitFor(onTheBus));
+    ASSERT_TRUE(waitFor([] { return playerctl({"status"}) == "Playing"; }));
+
+    playerctl({"position", "12"});
+    const double justAfter = playerctl({"position"}).toDouble();
+    EXPECT_GE(justAfter, 12.0);
+    EXPECT_LT(justAfter, 12.9);
+    QThread::msleep(400);
+    const double later = playerctl({"position"}).toDouble();
+    EXPECT_GT(later - justAfter, 0.2) << justAfter << " then " << later;
+    EXPECT_LT(later - justAfter, 1.5) << justAfter << " then " << later;
+
+    for (const char* loop : {"Playlist", "None", "Playlist"}) {
+        playerctl({"loop", loop});
+        const QString expected = loop[0] == 'N' ? "None" : "Track";
+        EXPECT_TRUE(waitFor([&] { return playerctl({"loop"}) == expected; }, 5000)) << loop;
+    }
+    EXPECT_EQ(gdbusPlayer({"org.freedesktop.DBus.Properties.Set", "org.mpris.MediaPlayer2.Player",
+                           "Rate", "<0.0>"}),
+              "()");
+    EXPECT_TRUE(waitFor([] { return playerctl({"status"}) == "Paused"; }, 5000));
+    // Paused, the clock stands once the device's buffer has been heard.
+    QThread::msleep(300);
+    const double paused = playerctl({"position"}).toDouble();
+    QThread::msleep(300);
+    EXPECT_DOUBLE_EQ(playerctl({"position"}).toDouble(), paused);
+
+    playerctl({"open", QUrl::fromLocalFile(shortTrack).toString(QUrl::FullyEncoded)});
+    EXPECT_TRUE(waitFor([&] {
+        return playerctl({"metadata", "mpris:length"}) == "800000";
+    })) << playerctl({"metadata", "mpris:length"}).toStdString();
+}
+
+// Eleven hours of silence at the lowest rate, written sparse: a header, then a hole.
+QString makeLongSilence(const QTemporaryDir& folder, int seconds) {
+    const QString path = folder.filePath("book.wav");
+    const quint32 rate = 1000, bytes = quint32(seconds) * rate * 2;
+    QByteArray header("RIFF");
+    const auto put = [&header](quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            header.append(char((value >> (8 * i)) & 0xff));
+    };
+    put(36 + bytes, 4);
+    header.append("WAVEfmt ");
+    for (const auto& [value, size] :
+         {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {rate, 4}, {rate * 2, 4}, {2u, 2}, {16u, 2}})
+        put(value, size);
+    header.append("data");
+    put(bytes, 4);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size() ||
+        !file.resize(header.size() + bytes))
+        return {};
+    return path;
+}
+
+// Past 9 h 6 min, SetPosition and Seek still reach every second.
+TEST_F(MprisEndToEnd, LongTrackIsReachedPastTheBarsRange) {
+    const QString book = makeLongSilence(tracks, 39601);
+    ASSERT_FALSE(book.isEmpty());
+    Player run;
+    run.start({book});
+    ASSERT_TRUE(waitFor(onTheBus));
+    ASSERT_TRUE(waitFor([] { return playerctl({"status"}) == "Playing"; }));
+    EXPECT_EQ(playerctl({"metadata", "mpris:length"}), "39601000000");
+    const QString track = playerctl({"metadata", "mpris:trackid"});
+    struct Step {
+        QStringList call;
+        double expected;
+    };
+    for (const Step& step :
+         {Step{{"org.mpris.MediaPlayer2.Player.SetPosition", track, "39590000000"}, 39590},
+          Step{{"org.mpris.MediaPlayer2.Player.Seek", "int64 -3600000000"}, 35990},
+          Step{{"org.mpris.MediaPlayer2.Player.SetPosition", track, "32769000000"}, 32769},
+          Step{{"org.mpris.MediaPlayer2.Player.Seek", "6820000000"}, 39589}}) {
+        EXPECT_EQ(gdbusPlayer(step.call), "()");
+        const double position = playerctl({"position"}).toDouble();
+        EXPECT_GE(position, step.expected) << step.call.join(' ').toStdString();
+        EXPECT_LT(position, step.expected + 1.5) << step.call.join(' ').toStdString();
+    }
+}
+
 // A second start, by a relative name in its own folder, hands its file over and ends; the first
 // player plays it. A start with no file only brings the first one's window up.
 TEST_F(MprisEndToEnd, ASecondStartHandsItsFileToTheFirst) {

@@ -194,23 +194,27 @@ TEST(Mpris, SeeksStayWithinTheTrackAndNeedTheRightTrack) {
         QVariantList arguments;
         const char* calls;
     };
-    for (const Case& c :
-         {Case{"Seek", {qlonglong(10 * kSecond)}, "getState seek(110)"},
-          Case{"Seek", {qlonglong(-400 * kSecond)}, "getState seek(0)"},
-          Case{"Seek", {qlonglong(1000 * kSecond)}, "getState seek(300)"},
-          Case{"Seek", {std::numeric_limits<qlonglong>::max()}, "getState seek(300)"},
-          Case{"Seek", {std::numeric_limits<qlonglong>::min()}, "getState seek(0)"},
-          Case{"Seek", {qlonglong(kSecond / 2)}, "getState seek(101)"},
-          Case{"SetPosition", {track, qlonglong(42 * kSecond)}, "getState seek(42)"},
-          Case{"SetPosition", {otherTrack, qlonglong(42 * kSecond)}, ""},
-          Case{"SetPosition", {track, qlonglong(-1)}, ""},
-          Case{"SetPosition", {track, qlonglong(301 * kSecond)}, ""}}) {
+    // Seek counts from the sound heard now, 100.4 s.
+    for (const Case& c : {Case{"Seek", {qlonglong(10 * kSecond)}, "seek(110)"},
+                          Case{"Seek", {qlonglong(-400 * kSecond)}, "seek(0)"},
+                          Case{"Seek", {qlonglong(1000 * kSecond)}, "seek(300)"},
+                          Case{"Seek", {std::numeric_limits<qlonglong>::max()}, "seek(300)"},
+                          Case{"Seek", {std::numeric_limits<qlonglong>::min()}, "seek(0)"},
+                          Case{"Seek", {qlonglong(kSecond / 10)}, "seek(101)"},
+                          Case{"SetPosition", {track, qlonglong(42 * kSecond)}, "seek(42)"},
+                          Case{"SetPosition", {track, qlonglong(300 * kSecond)}, "seek(300)"},
+                          Case{"SetPosition", {otherTrack, qlonglong(42 * kSecond)}, ""},
+                          Case{"SetPosition", {track, qlonglong(-1)}, ""},
+                          Case{"SetPosition", {track, qlonglong(300 * kSecond + 1)}, ""}}) {
         f.tick(Player::playing, 100);
+        f.fake.heardFrame = 100400;
         f.fake.clear();
         const QDBusMessage reply = f.call(QLatin1String(c.method), c.arguments);
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-        EXPECT_EQ(f.fake.trace(), c.calls) << c.method << " " << c.arguments.back().toLongLong();
+        EXPECT_EQ(f.fake.trace({"seek", "play", "pause", "stop"}), c.calls)
+            << c.method << " " << c.arguments.back().toLongLong();
     }
+    f.fake.heardFrame = -1;
     // Stopped, the seek bar is off, and so is seeking.
     f.button("stopButton")->click();
     f.fake.clear();
@@ -238,14 +242,91 @@ TEST(Mpris, LoopStatusIsTheRepeatMark) {
     MprisFixture f;
     f.showWindow();
     QWidget* mark = f.widget("repeatMark");
-    for (const char* status : {"Track", "Track", "Playlist", "None", "None"}) {
+    // The one track is the whole playlist: looping it is repeating the track. Anything else
+    // changes nothing.
+    for (const char* status :
+         {"Track", "Track", "None", "Playlist", "Shuffle", "None", "None", "Playlist", "track"}) {
         const bool before = f.player().repeat();
         f.set(kPlayer, "LoopStatus", QLatin1String(status));
-        const bool expected = status == QLatin1String("Playlist") ? before : status[0] == 'T';
+        const QString s = QLatin1String(status);
+        const bool expected = s == "Track" || s == "Playlist" || (s != "None" && before);
         EXPECT_EQ(mark->isVisible(), expected) << status;
         EXPECT_EQ(f.action("Repeat(&R)")->isChecked(), expected) << status;
         EXPECT_EQ(f.get(kPlayer, "LoopStatus").toString(), expected ? "Track" : "None") << status;
     }
+}
+
+// Position is the sound heard at the moment it is read, to the microsecond; the length is exact,
+// however short; Seeked says where the sound went.
+TEST(Mpris, PositionAndLengthAreTheLibrarysClock) {
+    MprisFixture f;
+    f.fake.timingRate = 44100;
+    f.fake.lengthFrames = 35280; // 0.8 s
+    f.openTrack(QStringLiteral("/music/short.wav"), 0);
+    EXPECT_EQ(mapOf(f.get(kPlayer, "Metadata")).value("mpris:length").toLongLong(), 800000);
+    struct Case {
+        int32_t state;
+        int64_t heard;
+        qlonglong position;
+    };
+    for (const Case& c :
+         {Case{Player::playing, 22050, 500000}, Case{Player::playing, 22051, 500022},
+          Case{Player::playing, 35280, 800000}, Case{Player::paused, 4410, 100000}}) {
+        f.fake.state = c.state;
+        f.fake.heardFrame = c.heard;
+        f.fake.clear();
+        EXPECT_EQ(f.get(kPlayer, "Position").toLongLong(), c.position) << c.heard;
+        EXPECT_EQ(f.fake.trace(), "getTiming") << c.heard;
+    }
+    // Read twice without the poll between: the clock moved, so does Position.
+    f.fake.state = Player::playing;
+    f.fake.heardFrame = 1000;
+    const qlonglong first = f.get(kPlayer, "Position").toLongLong();
+    f.fake.heardFrame = 1441;
+    EXPECT_EQ(f.get(kPlayer, "Position").toLongLong() - first, 10000);
+}
+
+TEST(Mpris, LongTracksAreReachedToTheirEnd) {
+    MprisFixture f;
+    f.openTrack(QStringLiteral("/music/book.mp3"), 39600); // 11 h
+    const QVariant track = QVariant::fromValue(
+        mapOf(f.get(kPlayer, "Metadata")).value("mpris:trackid").value<QDBusObjectPath>());
+    f.tick(Player::playing, 30000);
+    struct Case {
+        const char* method;
+        QVariantList arguments;
+        int32_t second;
+    };
+    for (const Case& c : {Case{"SetPosition", {track, qlonglong(39600 * kSecond)}, 39600},
+                          Case{"SetPosition", {track, qlonglong(36001 * kSecond)}, 36001},
+                          Case{"Seek", {qlonglong(3600 * kSecond)}, 39600},
+                          Case{"SetPosition", {track, qlonglong(32769 * kSecond)}, 32769},
+                          Case{"Seek", {qlonglong(-1 * kSecond)}, 32768}}) {
+        f.fake.clear();
+        f.forget();
+        f.call(QLatin1String(c.method), c.arguments);
+        EXPECT_EQ(f.fake.trace({"seek"}), "seek(" + std::to_string(c.second) + ")") << c.method;
+        EXPECT_EQ(f.seeks(), std::vector<qlonglong>{c.second * kSecond}) << c.method;
+        EXPECT_EQ(f.get(kPlayer, "Position").toLongLong(), c.second * kSecond) << c.method;
+    }
+    EXPECT_EQ(f.bar("seekBar")->maximum(), 19800);
+    EXPECT_EQ(f.bar("seekBar")->value(), 16384);
+}
+
+TEST(Mpris, RateZeroPausesAndOtherRatesChangeNothing) {
+    MprisFixture f;
+    f.openTrack();
+    for (double rate : {2.0, 0.5, -1.0}) {
+        f.fake.clear();
+        EXPECT_EQ(f.set(kPlayer, "Rate", rate).type(), QDBusMessage::ReplyMessage);
+        EXPECT_EQ(f.fake.trace({"pause", "play", "restart", "stop"}), "") << rate;
+        EXPECT_EQ(f.get(kPlayer, "Rate").toDouble(), 1.0);
+    }
+    f.set(kPlayer, "Rate", 0.0);
+    EXPECT_EQ(f.get(kPlayer, "PlaybackStatus").toString(), "Paused");
+    EXPECT_EQ(f.get(kPlayer, "Rate").toDouble(), 1.0);
+    f.set(kPlayer, "Rate", 0.0); // paused already: nothing more
+    EXPECT_EQ(f.fake.trace({"pause", "play", "restart", "stop"}), "pause");
 }
 
 // Only local files: anything else is refused and changes nothing.

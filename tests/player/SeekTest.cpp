@@ -66,9 +66,8 @@ TEST(Seeking, LengthsAndPositionsOutsideTheBarAreClampedNotWrapped) {
         int maximum;
         int shown;
     } table[] = {
-        {300, 400, 300, 300},         // past the end: at the maximum
-        {40000, 35000, 32767, 32767}, // beyond 16 bits
-        {70000, 65536 + 10, 32767, 32767},
+        {300, 400, 300, 300}, // past the end: at the maximum
+        {32767, 40000, 32767, 32767},
         {-5, -20, 0, 0},
         {300, -1, 300, 0},
     };
@@ -81,6 +80,102 @@ TEST(Seeking, LengthsAndPositionsOutsideTheBarAreClampedNotWrapped) {
         EXPECT_EQ(p.player.seekValue(), row.shown);
         EXPECT_EQ(p.fake.count("seek"), 0);
     }
+}
+
+// Past what the bar holds, a step of the bar is several seconds, so the whole track fits.
+TEST(Seeking, LongTrackFitsTheBarInCoarserSteps) {
+    const struct {
+        int32_t length;
+        int step;
+        int maximum;
+    } table[] = {
+        {32767, 1, 32767}, {32768, 2, 16384},          {39600, 2, 19800}, // 11 h
+        {98302, 4, 24576}, {2147483647, 65539, 32767},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.length);
+        PlayerFixture p;
+        p.open(QStringLiteral("/music/book.mp3"), row.length);
+        EXPECT_EQ(p.player.seekStepSeconds(), row.step);
+        EXPECT_EQ(p.player.seekMaximum(), row.maximum);
+        p.tick(row.length);
+        EXPECT_EQ(p.player.seekValue(), row.length / row.step);
+        // The bar's last step is the end, never past it.
+        p.player.seekTo(row.maximum);
+        EXPECT_EQ(p.changes(), "seek(" + std::to_string(row.length) + ")");
+    }
+}
+
+TEST(Seeking, EverySecondOfALongTrackCanBeReached) {
+    PlayerFixture p;
+    p.open(QStringLiteral("/music/book.mp3"), 39600);
+    const struct {
+        const char* name;
+        std::function<void()> move;
+        int32_t second;
+        int shown;
+    } table[] = {
+        {"a step of the bar", [&] { p.player.seekTo(100); }, 200, 100},
+        {"the bar's next step", [&] { p.player.seekTo(101); }, 202, 101},
+        {"an odd second", [&] { p.player.seekToSecond(36001); }, 36001, 18000},
+        {"the last second", [&] { p.player.seekToSecond(39599); }, 39599, 19799},
+        {"past the end", [&] { p.player.seekToSecond(50000); }, 39600, 19800},
+        {"before the start", [&] { p.player.seekToSecond(-3); }, 0, 0},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        p.fake.clear();
+        QSignalSpy jumps(&p.player, &Player::positionJumped);
+        row.move();
+        EXPECT_EQ(p.changes(), "seek(" + std::to_string(row.second) + ")");
+        EXPECT_EQ(p.player.seekValue(), row.shown);
+        ASSERT_EQ(jumps.count(), 1);
+        EXPECT_EQ(jumps.front().front().toInt(), row.second);
+        p.tick(row.second);
+        EXPECT_EQ(p.player.seekValue(), row.shown);
+    }
+}
+
+// The clock the desktop reads: the library's heard frames at its own rate, asked every time.
+TEST(Seeking, HeardPositionAndLengthAreExact) {
+    const struct {
+        const char* name;
+        int32_t rate;
+        int64_t heard;
+        int64_t length;
+        qint64 heardUs;
+        qint64 lengthUs;
+    } table[] = {
+        {"milliseconds", 1000, 3456, 800, 3456000, 800000},
+        {"CD rate", 44100, 44100 * 3 + 4410, 35280, 3100000, 800000},
+        {"odd rate", 11025, 1, 11025, 90, 1000000},
+        {"longest", 8000, int64_t(1) << 50, int64_t(1) << 50, 140737488355328000,
+         140737488355328000},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        PlayerFixture p;
+        p.fake.timingRate = row.rate;
+        p.fake.lengthFrames = row.length;
+        p.open(QStringLiteral("/music/a.mp3"), 0);
+        EXPECT_EQ(p.player.lengthMicroseconds(), row.lengthUs);
+        p.fake.heardFrame = row.heard;
+        EXPECT_EQ(p.player.heardMicroseconds(), row.heardUs);
+        EXPECT_EQ(p.fake.trace(), "getTiming");
+    }
+}
+
+TEST(Seeking, HeardPositionWhenNothingIsHeard) {
+    PlayerFixture p;
+    EXPECT_EQ(p.player.heardMicroseconds(), 0); // no track
+    p.open(QStringLiteral("/music/a.mp3"), 10);
+    p.tick(4);
+    EXPECT_EQ(p.player.heardMicroseconds(), 4000000);
+    // Played to the end, not yet polled: the whole track has been heard.
+    p.fake.state = 0;
+    EXPECT_EQ(p.player.heardMicroseconds(), 10000000);
+    p.tick(0);
+    EXPECT_EQ(p.player.heardMicroseconds(), 0);
 }
 
 TEST(Seeking, TrackEndPutsTheBarAtTheStartAndRepeatPlaysAgain) {

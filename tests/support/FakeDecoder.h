@@ -26,6 +26,11 @@
 //                    pause -> 2, restart -> 1, seek -> position (while state > 0).
 //   volume           what getVolume writes to both pointers; setVolume stores its left value.
 //   version          what getVersion returns.
+//   timingRate       the rate getTiming counts frames in (default 1000: frames are milliseconds).
+//   heardFrame       what getTiming reports as heard while the state is not 0; while negative
+//                    (the default), `position` seconds at timingRate.
+//   lengthFrames     getTiming's exact length; while negative, the Length the last open put in
+//                    the record, in seconds at timingRate.
 //   specA, specB     what getSpectrum copies out.
 //
 // open()
@@ -73,6 +78,9 @@ class FakeDecoder : public Decoder {
     bool followCalls = true;
     int32_t volume = 100;
     int32_t version = 230;
+    int32_t timingRate = 1000;
+    int64_t heardFrame = -1;
+    int64_t lengthFrames = -1;
     std::array<int32_t, VBMP3_SPECTRUM_VALUES> specA{};
     std::array<int32_t, VBMP3_SPECTRUM_VALUES> specB{};
 
@@ -139,6 +147,7 @@ class FakeDecoder : public Decoder {
             state = 0;
             position = 0;
         }
+        recordLength_ = info->length;
         return int16_t(r);
     }
 
@@ -191,7 +200,20 @@ class FakeDecoder : public Decoder {
         return version;
     }
 
+    int32_t getTiming(int64_t* heard, int64_t* length, int32_t* rate) override {
+        size_t index = record("getTiming");
+        if (heard)
+            *heard = state == 0 ? 0 : heardFrame >= 0 ? heardFrame : int64_t(position) * timingRate;
+        if (length)
+            *length = lengthFrames >= 0 ? lengthFrames : int64_t(recordLength_) * timingRate;
+        if (rate)
+            *rate = timingRate;
+        calls[index].result = state;
+        return state;
+    }
+
   private:
+    int32_t recordLength_ = 0;
     std::map<std::string, int32_t> results_;
     std::map<std::string, std::deque<int32_t>> scripted_;
 

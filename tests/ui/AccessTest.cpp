@@ -266,6 +266,23 @@ TEST(Accessibility, PositionVolumeAndRepeatFollowThePlayerAndTheUser) {
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(repeat)->state().invisible);
 }
 
+// A track longer than the bar's range: the bar counts in steps, the description in seconds.
+TEST(Accessibility, LongTrackIsDescribedInSeconds) {
+    WindowFixture f;
+    f.showWindow();
+    QScrollBar* seek = f.bar("seekBar");
+    f.openTrack(QStringLiteral("/music/book.mp3"), 39601); // 11 h and a second
+    EXPECT_EQ(accessibleText(seek, QAccessible::Description), "0:00 of 660:01");
+    f.fake.position = 36001;
+    f.player().poll();
+    EXPECT_EQ(accessibleText(seek, QAccessible::Description), "600:00 of 660:01");
+    QTest::keyClick(seek, Qt::Key_End);
+    EXPECT_EQ(accessibleText(seek, QAccessible::Description), "660:01 of 660:01");
+    QTest::keyClick(seek, Qt::Key_Left); // a small step is five steps of two seconds
+    EXPECT_EQ(accessibleText(seek, QAccessible::Description), "659:52 of 660:01");
+    EXPECT_EQ(f.fake.trace({"seek"}), "seek(39601) seek(39592)");
+}
+
 TEST(Accessibility, PositionsReadAsMinutesAndSeconds) {
     const struct {
         int seconds;

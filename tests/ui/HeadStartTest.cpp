@@ -97,7 +97,7 @@ TEST(HeadStart, ADifferentCallUndoesWhatWaitsLatestFirst) {
     library.clear();
     WindowFixture s(&decoder);
     s.w->start(QByteArray("/music/b.mp3"));
-    EXPECT_EQ(library.trace(), "stop close open(/music/b.mp3) getState play");
+    EXPECT_EQ(library.trace(), "stop close open(/music/b.mp3) getState play getTiming");
     EXPECT_EQ(library.state, 1);
     EXPECT_EQ(decoder.waiting(), 0u);
 

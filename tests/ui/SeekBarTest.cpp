@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -104,6 +105,65 @@ TEST(Seeking, ArrowsTroughAndKeysChangeTheValueAtOnce) {
         p.fake.clear();
         QScrollBar* bar = p.bar(c.seekBar ? "seekBar" : "volumeBar");
         c.act(bar);
+        EXPECT_EQ(bar->value(), c.expected);
+        const std::string n = std::to_string(c.expected);
+        EXPECT_EQ(p.fake.trace({"seek", "setVolume"}),
+                  c.seekBar ? seekTo(c.expected) : "setVolume(" + n + "," + n + ")");
+    }
+}
+
+// Wheel events as the platform delivers them: eighths of a degree, 120 a notch; a wheel turned
+// right counts negative, and natural scrolling comes inverted and marked so.
+void turnWheel(QScrollBar* bar, QPoint angle, Qt::KeyboardModifiers modifiers = {},
+               bool inverted = false) {
+    const QPointF at = QRectF(bar->rect()).center();
+    QWheelEvent event(at, bar->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, inverted);
+    QApplication::sendEvent(bar, &event);
+}
+
+// Up or right is later and louder, as on every slider; a notch is three small steps.
+TEST(Seeking, WheelUpOrRightMovesTowardTheEnd) {
+    struct Case {
+        const char* name;
+        bool seekBar;
+        std::function<void(QScrollBar*)> turn;
+        int expected;
+    };
+    const auto notch = [](QPoint angle, Qt::KeyboardModifiers modifiers = {},
+                          bool inverted = false) {
+        return [=](QScrollBar* bar) { turnWheel(bar, angle, modifiers, inverted); };
+    };
+    const Case table[] = {
+        {"seek up", true, notch({0, 120}), 115},
+        {"seek down", true, notch({0, -120}), 85},
+        {"seek right", true, notch({-120, 0}), 115},
+        {"seek left", true, notch({120, 0}), 85},
+        {"seek two notches up", true, notch({0, 240}), 130},
+        {"seek up with Ctrl: a page", true, notch({0, 120}, Qt::ControlModifier), 130},
+        {"seek fingers up, natural scrolling", true, notch({0, -120}, {}, true), 115},
+        {"seek two half notches", true,
+         [](QScrollBar* bar) {
+             turnWheel(bar, {0, 60});
+             turnWheel(bar, {0, 60});
+         },
+         115},
+        {"seek down past the start", true, notch({0, -120 * 40}), 0},
+        {"volume up", false, notch({0, 120}), 53},
+        {"volume down", false, notch({0, -120}), 47},
+        {"volume right", false, notch({-120, 0}), 53},
+        {"volume down with Shift: a page", false, notch({0, -120}, Qt::ShiftModifier), 40},
+        {"volume up past the top", false, notch({0, 120 * 40}), 100},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        Shown p;
+        p.openTrack();
+        p.tick(100);
+        p.bar("volumeBar")->setValue(50);
+        p.fake.clear();
+        QScrollBar* bar = p.bar(c.seekBar ? "seekBar" : "volumeBar");
+        c.turn(bar);
         EXPECT_EQ(bar->value(), c.expected);
         const std::string n = std::to_string(c.expected);
         EXPECT_EQ(p.fake.trace({"seek", "setVolume"}),
