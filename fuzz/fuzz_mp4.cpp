@@ -28,6 +28,9 @@ void check(bool ok) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The library hands the module only files that start like MP4.
+    if (size < 8 || std::memcmp(data + 4, "ftyp", 4) != 0)
+        return 0;
     Memory memory{data, size};
     Vbmp3Mp4Reader reader{};
     reader.opaque = &memory;

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzFile file;
     const char* path = file.write(data, size);
     for (const auto kind :
-         {vbmp3::SndfileKind::Flac, vbmp3::SndfileKind::Ogg, vbmp3::SndfileKind::Aiff}) {
+         {vbmp3::SndfileKind::Flac, vbmp3::SndfileKind::OggOpus, vbmp3::SndfileKind::Aiff}) {
         auto input = vbmp3::InputFile::open(path);
         if (!input)
             return 0;

@@ -139,7 +139,7 @@ std::unique_ptr<Source> openAnySource(const char* path) {
     case SoundContainer::Ogg:
         if (auto vorbis = VorbisSource::open(file))
             return vorbis;
-        return openWithSndfile(std::move(file), 0, SndfileKind::Ogg); // Opus
+        return openWithSndfile(std::move(file), 0, SndfileKind::OggOpus);
     case SoundContainer::Aiff:
         return openWithSndfile(std::move(file), 0, SndfileKind::Aiff);
     case SoundContainer::Mp4:

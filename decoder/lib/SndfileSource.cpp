@@ -4,6 +4,7 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sndfile.h>
 
 namespace vbmp3 {
@@ -39,7 +40,7 @@ bool containerMatches(int format, SndfileKind kind) {
         return type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX || type == SF_FORMAT_RF64;
     case SndfileKind::Flac:
         return type == SF_FORMAT_FLAC;
-    case SndfileKind::Ogg:
+    case SndfileKind::OggOpus:
         return type == SF_FORMAT_OGG;
     case SndfileKind::Aiff:
         return type == SF_FORMAT_AIFF;
@@ -116,7 +117,32 @@ std::vector<Speaker> speakersOf(SNDFILE* sf, int channels, SndfileKind kind) {
             speakers.push_back(speakerOf(position));
         return speakers;
     }
-    return kind == SndfileKind::Ogg ? vorbisSpeakerOrder(channels) : wavSpeakerOrder(channels);
+    return kind == SndfileKind::OggOpus ? vorbisSpeakerOrder(channels) : wavSpeakerOrder(channels);
+}
+
+// Whether the bytes start as `kind` does. libsndfile finds the container by itself, so nothing
+// else may reach it: from Ogg it takes only Opus (its Vorbis path leaks what it allocated when
+// a stream turns out broken).
+bool startsAs(SndfileBytes& bytes, SndfileKind kind) {
+    uint8_t head[27 + 255 + 8] = {};
+    bytes.seek(0, SEEK_SET);
+    const size_t got = bytes.read(head, sizeof head);
+    bytes.seek(0, SEEK_SET);
+    auto at = [&](size_t offset, const char* mark) {
+        const size_t n = std::strlen(mark);
+        return got >= offset + n && std::memcmp(head + offset, mark, n) == 0;
+    };
+    switch (kind) {
+    case SndfileKind::Wav:
+        return at(0, "RIFF") || at(0, "RF64");
+    case SndfileKind::Flac:
+        return at(0, "fLaC");
+    case SndfileKind::OggOpus:
+        return at(0, "OggS") && at(27 + size_t(head[26]), "OpusHead");
+    case SndfileKind::Aiff:
+        return at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"));
+    }
+    return false;
 }
 
 std::string stringOf(SNDFILE* sf, int which) {
@@ -152,7 +178,7 @@ int64_t SndfileBytes::seek(int64_t offset, int whence) {
 
 std::unique_ptr<Source> SndfileSource::open(std::unique_ptr<SndfileBytes> bytes, SndfileKind kind,
                                             const TagText& tags, int64_t codedFrames) {
-    if (!bytes)
+    if (!bytes || !startsAs(*bytes, kind))
         return nullptr;
     std::unique_ptr<SndfileSource> src(new SndfileSource);
     src->bytes_ = std::move(bytes);

@@ -39,9 +39,11 @@ std::unique_ptr<Source> VorbisSource::open(std::shared_ptr<InputFile> file) {
         return static_cast<ByteRange*>(h)->seek(offset, whence) >= 0 ? 0 : -1;
     };
     io.tell_func = [](void* h) -> long { return long(static_cast<ByteRange*>(h)->pos); };
+    // Cleared whether it opened or not: a stream that fails after its first header leaves that
+    // header allocated.
+    f.open = true;
     if (ov_open_callbacks(&f.bytes, &f.vf, nullptr, 0, io) != 0)
         return nullptr;
-    f.open = true;
 
     const vorbis_info* info = ov_info(&f.vf, 0);
     if (!info || info->channels < 1 || info->rate <= 0 || info->rate > INT32_MAX)

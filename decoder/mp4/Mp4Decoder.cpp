@@ -78,7 +78,6 @@ void copyText(const AVDictionary* metadata, const char* key, char (&out)[1024]) 
 // iTunes' gapless note: " 00000000 PRIMING PADDING SAMPLES ..." in hexadecimal.
 struct ItunesGapless {
     int64_t priming = 0;
-    int64_t padding = 0;
     int64_t samples = 0;
 };
 
@@ -90,7 +89,7 @@ std::optional<ItunesGapless> parseItunSmpb(const AVDictionary* metadata) {
     if (std::sscanf(e->value, " %llx %llx %llx %llx", &v[0], &v[1], &v[2], &v[3]) != 4 ||
         v[3] == 0 || v[1] > 1u << 20 || v[2] > 1u << 20 || v[3] > (1ull << 50))
         return std::nullopt;
-    return ItunesGapless{int64_t(v[1]), int64_t(v[2]), int64_t(v[3])};
+    return ItunesGapless{int64_t(v[1]), int64_t(v[3])};
 }
 
 int readPacket(void* opaque, uint8_t* buffer, int bytes) {
@@ -258,8 +257,10 @@ bool Decoder::open(Vbmp3Mp4Track& track) {
     if (duration <= 0)
         return false;
     length_ = av_rescale_q(duration, timeBase_, AVRational{1, rate_});
+    // Without an edit list the stream still holds the encoder's delay: then the note says
+    // how much to drop and how much is sound.
     const auto gapless = parseItunSmpb(format_->metadata);
-    if (gapless && gapless->priming + gapless->samples + gapless->padding == length_) {
+    if (gapless && length_ >= gapless->priming + gapless->samples) {
         leadFrames_ = gapless->priming;
         length_ = gapless->samples;
     }

@@ -34,6 +34,7 @@ const KindCase kKinds[] = {
     {"sine.aiff", 44100, 2, 88200, 0, "Aiff Title", "Aiff Artist"},
     {"sine.aifc", 44100, 2, 88200, 0, "", ""},
     {"sine_aac.m4a", 44100, 2, 88200, 44, "Aac Title", "Aac Artist"},
+    {"sine_itunsmpb.m4a", 44100, 2, 88200, 44, "", ""},
     {"sine_alac.m4a", 44100, 2, 88200, 0, "Alac Title", "Alac Artist"},
     {"sine_rf64.wav", 44100, 2, 88200, 0, "", ""},
     {"sine.w64", 44100, 2, 88200, 0, "", ""},
@@ -138,7 +139,7 @@ TEST(Kinds, SurroundIsMixedDownWithTheStandardGains) {
 // from fewer frames), but they land on the same sample: a 1 kHz tone one sample off differs
 // by 0.07.
 TEST(Kinds, LossySeeksLandOnTheSample) {
-    for (const char* file : {"sine.ogg", "sine.opus", "sine_aac.m4a"}) {
+    for (const char* file : {"sine.ogg", "sine.opus", "sine_aac.m4a", "sine_itunsmpb.m4a"}) {
         SCOPED_TRACE(file);
         auto src = openFixture(file);
         ASSERT_TRUE(src);
