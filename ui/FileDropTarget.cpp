@@ -1,5 +1,7 @@
 #include "FileDropTarget.h"
 
+#include "OpenableFiles.h"
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -20,7 +22,7 @@ QString FileDropTarget::droppedFile(const QMimeData* data) {
     if (urls.isEmpty() || !urls.first().isLocalFile())
         return {};
     const QString path = urls.first().toLocalFile();
-    return QFileInfo(path).isFile() ? path : QString();
+    return OpenableFiles::hasOpenableName(path) && QFileInfo(path).isFile() ? path : QString();
 }
 
 bool FileDropTarget::acceptAsCopy(QDropEvent& event) {

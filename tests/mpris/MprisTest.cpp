@@ -3,10 +3,16 @@
 #include "MprisBus.h"
 
 #include <QDBusObjectPath>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -30,7 +36,18 @@ TEST(Mpris, RootInterfaceSaysWhoThePlayerIs) {
         const char* signature;
         QVariant value;
     };
-    const QStringList types{"audio/mpeg", "audio/mp2", "audio/x-mp1", "audio/x-rmp", "audio/x-wav"};
+    // What the desktop entry offers, the bus offers too.
+    QFile entry(QStringLiteral(ZEMPLAY_DESKTOP_ENTRY));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    QStringList types;
+    for (const QByteArray& line : entry.readAll().split('\n')) {
+        if (line.startsWith("MimeType="))
+            types = QString::fromUtf8(line.mid(9)).split(u';', Qt::SkipEmptyParts);
+    }
+    for (const char* type : {"audio/mpeg", "audio/mp2", "audio/x-mp1", "audio/x-rmp", "audio/x-wav",
+                             "audio/flac", "audio/x-vorbis+ogg", "audio/x-opus+ogg", "audio/mp4",
+                             "audio/x-aiff", "audio/x-rf64", "audio/x-w64"})
+        EXPECT_TRUE(types.contains(QLatin1String(type))) << type;
     for (const Case& c :
          {Case{"Identity", "s", QStringLiteral("zemplay")},
           Case{"DesktopEntry", "s", QStringLiteral("zemplay")}, Case{"CanQuit", "b", true},
