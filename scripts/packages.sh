@@ -6,6 +6,7 @@ run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-wayland libgl-dev libdbus-1-dev
   libmpg123-dev libsndfile1-dev libsdl2-dev libkissfft-dev
+  libtag1-dev
   sox libsox-fmt-all lame
 )
 # Testing: the test framework, fixture tools, and what the desktop tests start.
@@ -15,6 +16,7 @@ test_packages=(
   dbus playerctl at-spi2-core python3-pyatspi
   xvfb xauth xdotool python3
   desktop-file-utils appstream shared-mime-info weston
+  flac opus-tools vorbis-tools ffmpeg
 )
 
 install_missing() {
