@@ -7,12 +7,14 @@
 #include <aifffile.h>
 #include <algorithm>
 #include <attachedpictureframe.h>
-#include <fileref.h>
 #include <flacfile.h>
+#include <id3v2framefactory.h>
 #include <id3v2tag.h>
+#include <memory>
 #include <mp4file.h>
 #include <mpegfile.h>
 #include <opusfile.h>
+#include <taglib.h>
 #include <tfilestream.h>
 #include <vorbisfile.h>
 #include <wavfile.h>
@@ -112,6 +114,66 @@ QByteArray pictureOf(TagLib::File* file) {
     return {};
 }
 
+template <class Kind> std::unique_ptr<TagLib::File> open(TagLib::IOStream* stream) {
+    return std::make_unique<Kind>(stream, false);
+}
+
+// MPEG and FLAC files take the ID3 frame factory first in TagLib 1, last in TagLib 2.
+template <> std::unique_ptr<TagLib::File> open<TagLib::MPEG::File>(TagLib::IOStream* stream) {
+#if TAGLIB_MAJOR_VERSION >= 2
+    return std::make_unique<TagLib::MPEG::File>(stream, false);
+#else
+    return std::make_unique<TagLib::MPEG::File>(stream, TagLib::ID3v2::FrameFactory::instance(),
+                                                false);
+#endif
+}
+
+template <> std::unique_ptr<TagLib::File> open<TagLib::FLAC::File>(TagLib::IOStream* stream) {
+#if TAGLIB_MAJOR_VERSION >= 2
+    return std::make_unique<TagLib::FLAC::File>(stream, false);
+#else
+    return std::make_unique<TagLib::FLAC::File>(stream, TagLib::ID3v2::FrameFactory::instance(),
+                                                false);
+#endif
+}
+
+// Only TagLib's readers of the kinds the player opens are reached, never those of the others it
+// knows (ASF, APE, WavPack, tracker modules...): the file is one of them or has no tags here.
+struct Kind {
+    QLatin1String extensions; // as " ext ext "
+    bool (*isSupported)(TagLib::IOStream*);
+    std::unique_ptr<TagLib::File> (*open)(TagLib::IOStream*);
+};
+
+// By content, MPEG last: its frame sync turns up in anything.
+const Kind kKinds[] = {
+    {QLatin1String(" flac "), TagLib::FLAC::File::isSupported, open<TagLib::FLAC::File>},
+    {QLatin1String(" ogg oga "), TagLib::Ogg::Vorbis::File::isSupported,
+     open<TagLib::Ogg::Vorbis::File>},
+    {QLatin1String(" opus "), TagLib::Ogg::Opus::File::isSupported, open<TagLib::Ogg::Opus::File>},
+    {QLatin1String(" m4a m4b "), TagLib::MP4::File::isSupported, open<TagLib::MP4::File>},
+    {QLatin1String(" aif aiff aifc "), TagLib::RIFF::AIFF::File::isSupported,
+     open<TagLib::RIFF::AIFF::File>},
+    {QLatin1String(" wav "), TagLib::RIFF::WAV::File::isSupported, open<TagLib::RIFF::WAV::File>},
+    {QLatin1String(" mp1 mp2 mp3 "), TagLib::MPEG::File::isSupported, open<TagLib::MPEG::File>},
+};
+
+// The kind its extension names when its content agrees (TagLib calls a file of another kind
+// valid all the same), else the first kind its content is.
+std::unique_ptr<TagLib::File> openTagged(TagLib::IOStream* stream, const QString& path) {
+    const QString extension = u' ' + QFileInfo(path).suffix().toLower() + u' ';
+    const auto named = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const Kind& kind) {
+        return kind.extensions.contains(extension);
+    });
+    if (named != std::end(kKinds) && named->isSupported(stream))
+        return named->open(stream);
+    for (const Kind& kind : kKinds) {
+        if (&kind != named && kind.isSupported(stream))
+            return kind.open(stream);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TrackTags readTrackTags(const QString& path) {
@@ -122,14 +184,14 @@ TrackTags readTrackTags(const QString& path) {
     BoundedFileStream stream(name.constData());
     if (!stream.isOpen())
         return {};
-    const TagLib::FileRef file(&stream, false);
-    if (file.isNull() || !file.tag())
+    const std::unique_ptr<TagLib::File> file = openTagged(&stream, path);
+    if (!file || !file->tag())
         return {};
 
     TrackTags tags;
-    tags.album = QString::fromUtf8(file.tag()->album().toCString(true)).trimmed();
-    tags.trackNumber = int(std::min(file.tag()->track(), 0x7fffffffu));
-    QByteArray picture = pictureOf(file.file());
+    tags.album = QString::fromUtf8(file->tag()->album().toCString(true)).trimmed();
+    tags.trackNumber = int(std::min(file->tag()->track(), 0x7fffffffu));
+    QByteArray picture = pictureOf(file.get());
     // A picture cut short would show as a broken image.
     if (!stream.cut() && picture.size() <= TrackTags::pictureLimit)
         tags.picture = std::move(picture);

@@ -171,10 +171,17 @@ TEST_F(Tracks, AlbumTrackNumberAndCoverOfEveryKind) {
             ASSERT_TRUE(run(program, arguments)) << program.toStdString();
         if (!c.written.isEmpty())
             write(c.file, c.written);
-        const TrackTags tags = readTrackTags(c.file);
-        EXPECT_EQ(tags.album, kAlbum);
-        EXPECT_EQ(tags.trackNumber, 7);
-        EXPECT_EQ(tags.picture, cover);
+        // Named as another kind, it is read by its content.
+        const QString misnamed = path(c.file.endsWith(".mp3") ? "misnamed.wav" : "misnamed.mp3");
+        QFile::remove(misnamed);
+        ASSERT_TRUE(QFile::copy(c.file, misnamed));
+        for (const QString& file : {c.file, misnamed}) {
+            SCOPED_TRACE(file.toStdString());
+            const TrackTags tags = readTrackTags(file);
+            EXPECT_EQ(tags.album, kAlbum);
+            EXPECT_EQ(tags.trackNumber, 7);
+            EXPECT_EQ(tags.picture, cover);
+        }
     }
 }
 
@@ -194,9 +201,9 @@ TEST_F(Tracks, FrontCoverFirstAndNothingPastTheLimitOrCutShort) {
         {"no front cover: the first picture", id3Tag({{4, back}, {5, cover}}) + audio, kAlbum,
          back},
         {"a picture past the limit", id3Tag({{3, huge}}) + audio, kAlbum, {}},
-        {"a tag that claims more than the file holds",
+        {"a tag that claims more than the file holds: no audio behind it",
          id3Tag({{3, cover}}, 200 << 20) + audio,
-         kAlbum,
+         {},
          {}},
         {"a compressed frame of 32 MiB: the tag is left unread",
          id3Tag({{3, cover}}, 0, compressedFrame(QByteArray(32 << 20, '\0'))) + audio,
@@ -213,6 +220,10 @@ TEST_F(Tracks, FrontCoverFirstAndNothingPastTheLimitOrCutShort) {
         EXPECT_EQ(tags.album, c.album);
         EXPECT_EQ(tags.picture, c.picture);
     }
+    // Nor is a kind the player does not open, whatever TagLib knows of it.
+    ASSERT_TRUE(run("ffmpeg", {"-v", "error", "-i", path("tone.wav"), "-c:a", "wmav2", "-metadata",
+                               "album=Other", path("other.wma")}));
+    EXPECT_EQ(readTrackTags(path("other.wma")).album, QString());
     // Neither a folder nor a missing file is read.
     EXPECT_EQ(readTrackTags(folder->path()).album, QString());
     EXPECT_EQ(readTrackTags(path("missing.mp3")).album, QString());
