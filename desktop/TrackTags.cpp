@@ -159,7 +159,8 @@ const Kind kKinds[] = {
 };
 
 // The kind its extension names when its content agrees (TagLib calls a file of another kind
-// valid all the same), else the first kind its content is.
+// valid all the same), else the first kind its content is, else the named kind all the same
+// (TagLib's look at the content misses an MP3 with two ID3 tags in a row).
 std::unique_ptr<TagLib::File> openTagged(TagLib::IOStream* stream, const QString& path) {
     const QString extension = u' ' + QFileInfo(path).suffix().toLower() + u' ';
     const auto named = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const Kind& kind) {
@@ -171,7 +172,7 @@ std::unique_ptr<TagLib::File> openTagged(TagLib::IOStream* stream, const QString
         if (&kind != named && kind.isSupported(stream))
             return kind.open(stream);
     }
-    return nullptr;
+    return named != std::end(kKinds) ? named->open(stream) : nullptr;
 }
 
 } // namespace
