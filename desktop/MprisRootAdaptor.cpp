@@ -1,5 +1,7 @@
 #include "MprisRootAdaptor.h"
 
+#include "OpenableFiles.h"
+
 MprisRootAdaptor::MprisRootAdaptor(MprisService* service)
     : QDBusAbstractAdaptor(service), service_(service) {}
 
@@ -12,14 +14,11 @@ QString MprisRootAdaptor::desktopEntry() const {
 }
 
 QStringList MprisRootAdaptor::supportedUriSchemes() const {
-    return {QStringLiteral("file")};
+    return OpenableFiles::uriSchemes();
 }
 
-// What the library plays: MPEG audio layers I to III, and WAV.
 QStringList MprisRootAdaptor::supportedMimeTypes() const {
-    return {QStringLiteral("audio/mpeg"), QStringLiteral("audio/mp2"),
-            QStringLiteral("audio/x-mp1"), QStringLiteral("audio/x-rmp"),
-            QStringLiteral("audio/x-wav")};
+    return OpenableFiles::mimeTypes();
 }
 
 void MprisRootAdaptor::Raise() {

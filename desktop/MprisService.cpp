@@ -1,9 +1,11 @@
 #include "MprisService.h"
 
+#include "CoverArt.h"
 #include "MprisPlayerAdaptor.h"
 #include "MprisRootAdaptor.h"
 #include "Player.h"
 #include "RunningPlayer.h"
+#include "TrackTags.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -182,7 +184,35 @@ QVariantMap MprisService::metadata() const {
     if (!artist.isEmpty())
         data.insert(QStringLiteral("xesam:artist"), QStringList{artist});
     data.insert(QStringLiteral("xesam:url"), trackUrl(player_.filePath()));
+    const DesktopTags& tags = desktopTags();
+    if (!tags.album.isEmpty())
+        data.insert(QStringLiteral("xesam:album"), tags.album);
+    if (tags.trackNumber > 0)
+        data.insert(QStringLiteral("xesam:trackNumber"), tags.trackNumber);
+    if (!tags.artUrl.isEmpty())
+        data.insert(QStringLiteral("mpris:artUrl"), tags.artUrl);
     return data;
+}
+
+// Read when first asked for, which is after the track has started playing: the sound does not
+// wait for the tags.
+const MprisService::DesktopTags& MprisService::desktopTags() const {
+    if (tagsOfTrack_ == trackNumber_)
+        return tags_;
+    tagsOfTrack_ = trackNumber_;
+    tags_ = {};
+    if (!player_.trackOpen())
+        return tags_;
+    const QString path = player_.fileName();
+    const TrackTags read = readTrackTags(path);
+    tags_.album = read.album;
+    tags_.trackNumber = read.trackNumber;
+    QString cover = CoverArt::savedPicture(read.picture, CoverArt::cacheFolder());
+    if (cover.isEmpty())
+        cover = CoverArt::pictureBeside(path);
+    if (!cover.isEmpty())
+        tags_.artUrl = QString::fromLatin1(QUrl::fromLocalFile(cover).toEncoded());
+    return tags_;
 }
 
 bool MprisService::trackOpen() const {

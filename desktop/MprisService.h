@@ -67,6 +67,13 @@ class MprisService : public QObject, protected QDBusContext {
     void seeked(qlonglong position);
 
   private:
+    // What the open track's tags add to the library's record, read once per track.
+    struct DesktopTags {
+        QString album;
+        int trackNumber = 0;
+        QString artUrl;
+    };
+    const DesktopTags& desktopTags() const;
     QDBusObjectPath trackId() const;
     QVariantMap playerProperties() const;
     void announceSoon();
@@ -78,4 +85,6 @@ class MprisService : public QObject, protected QDBusContext {
     bool announcing_ = false;
     quint64 trackNumber_ = 0;
     QVariantMap announced_;
+    mutable DesktopTags tags_;
+    mutable quint64 tagsOfTrack_ = ~quint64(0);
 };

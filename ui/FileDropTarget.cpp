@@ -1,7 +1,10 @@
 #include "FileDropTarget.h"
 
+#include "OpenableFiles.h"
+
 #include <QApplication>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -23,9 +26,10 @@ QByteArray FileDropTarget::droppedFile(const QMimeData* data) {
     const QByteArray path =
         QByteArray::fromPercentEncoding(urls.first().path(QUrl::FullyEncoded).toLatin1());
     struct stat status {};
-    const bool isFile =
-        !path.contains('\0') && ::stat(path.constData(), &status) == 0 && S_ISREG(status.st_mode);
-    return isFile ? path : QByteArray();
+    const bool openable = !path.contains('\0') && ::stat(path.constData(), &status) == 0 &&
+                          S_ISREG(status.st_mode) &&
+                          OpenableFiles::hasOpenableName(QFile::decodeName(path));
+    return openable ? path : QByteArray();
 }
 
 bool FileDropTarget::acceptAsCopy(QDropEvent& event) {

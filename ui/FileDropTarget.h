@@ -11,9 +11,9 @@ class QWidget;
 
 // Lets one local file be dropped anywhere on a window: the drag cursor shows whether a drop
 // would be taken, and a drop hands the file to a handler once the drag has ended. Several
-// files: the first. Anything else (a web address, text, a folder) is refused, and so is any
-// drop while a dialog is open. The drop is always taken as a copy, so a file manager offering
-// a move never deletes the file.
+// files: the first. Anything else (a file of a kind the open dialog does not offer, a web
+// address, text, a folder) is refused, and so is any drop while a dialog is open. The drop is
+// always taken as a copy, so a file manager offering a move never deletes the file.
 class FileDropTarget : public QObject {
     Q_OBJECT
 

@@ -1,12 +1,14 @@
 #include "OpenDialog.h"
 
+#include "OpenableFiles.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
 
 const QString OpenDialog::nameFilter =
-    QStringLiteral("All supported types (*.mp1 *.mp2 *.mp3 *.rmp *.wav)");
+    QStringLiteral("All supported types (%1)").arg(OpenableFiles::namePatterns().join(QChar(u' ')));
 
 bool OpenDialog::choose(QWidget* parent) {
     // Qt's dialog keeps its own state in the user's QtProject.conf; the only file this program

@@ -52,8 +52,18 @@ report=$(PKGSYSTEM_ENABLE_FSYNC=0 XDG_DATA_HOME=$prefix update-mime-database "$m
   fail "update-mime-database failed"
 [ -z "$report" ] || fail "update-mime-database: $report"
 known=$(cut -d' ' -f1 "$mime/types"; cut -d' ' -f1 "$mime/aliases")
-for type in $(sed -n 's/^MimeType=//p' "$entry" | tr ';' ' '); do
+types=$(sed -n 's/^MimeType=//p' "$entry" | tr ';' ' ')
+for type in $types; do
   grep -qx "$type" <<<"$known" || fail "MimeType $type is unknown to the shared MIME database"
+done
+# Every extension the player offers (the entry's keywords) is a name of one of those types.
+globs=$(for type in $types; do
+  canonical=$(awk -v t="$type" '$1 == t { print $2 }' "$mime/aliases")
+  awk -F: -v t="${canonical:-$type}" '$2 == t { print $3 }' "$mime/globs2"
+done)
+for keyword in $(sed -n 's/^Keywords=//p' "$entry" | tr ';' ' '); do
+  case $keyword in music | audio | player) continue ;; esac
+  grep -qx "\*\.$keyword" <<<"$globs" || fail "no MimeType of the entry names *.$keyword files"
 done
 
 for size in 16 32 48 64 128 256; do

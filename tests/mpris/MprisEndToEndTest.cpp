@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -273,6 +274,34 @@ TEST_F(MprisEndToEnd, LongTrackIsReachedPastTheBarsRange) {
         EXPECT_GE(position, step.expected) << step.call.join(' ').toStdString();
         EXPECT_LT(position, step.expected + 1.5) << step.call.join(' ').toStdString();
     }
+}
+
+// What the desktop shows beside the title: the album, the track number and the embedded cover,
+// saved where the desktop can load it.
+TEST_F(MprisEndToEnd, PlayerctlReadsAlbumTrackNumberAndCover) {
+    const QString cover = tracks.filePath("picture.jpg");
+    const QString song = tracks.filePath("tagged song.mp3");
+    ASSERT_EQ(QProcess::execute("ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                                           "color=c=green:s=16x16", "-frames:v", "1", cover}),
+              0);
+    ASSERT_EQ(QProcess::execute("lame", {"--quiet", "--tt", "Tagged", "--tl", "Ünïcode Album",
+                                         "--tn", "5/11", "--ti", cover, a, song}),
+              0);
+    Player run;
+    run.env.insert("XDG_CACHE_HOME", run.work.filePath("cache"));
+    run.start({song});
+    ASSERT_TRUE(waitFor(onTheBus));
+    EXPECT_TRUE(waitFor([] { return playerctl({"status"}) == "Playing"; }));
+    EXPECT_EQ(playerctl({"metadata", "--format", "{{xesam:album}}|{{xesam:trackNumber}}"}),
+              "Ünïcode Album|5");
+    const QUrl art(playerctl({"metadata", "mpris:artUrl"}));
+    ASSERT_TRUE(art.isLocalFile()) << art.toString().toStdString();
+    EXPECT_EQ(QFileInfo(art.toLocalFile()).absolutePath(),
+              QDir(run.work.filePath("cache/zemplay/covers")).absolutePath());
+    QFile saved(art.toLocalFile());
+    QFile picture(cover);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly) && picture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), picture.readAll());
 }
 
 // A second start, by a relative name in its own folder, hands its file over and ends; the first

@@ -3,11 +3,16 @@
 #include "MprisBus.h"
 
 #include <QDBusObjectPath>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +39,18 @@ TEST(Mpris, RootInterfaceSaysWhoThePlayerIs) {
         const char* signature;
         QVariant value;
     };
-    const QStringList types{"audio/mpeg", "audio/mp2", "audio/x-mp1", "audio/x-rmp", "audio/x-wav"};
+    // What the desktop entry offers, the bus offers too.
+    QFile entry(QStringLiteral(ZEMPLAY_DESKTOP_ENTRY));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    QStringList types;
+    for (const QByteArray& line : entry.readAll().split('\n')) {
+        if (line.startsWith("MimeType="))
+            types = QString::fromUtf8(line.mid(9)).split(u';', Qt::SkipEmptyParts);
+    }
+    for (const char* type : {"audio/mpeg", "audio/mp2", "audio/x-mp1", "audio/x-rmp", "audio/x-wav",
+                             "audio/flac", "audio/x-vorbis+ogg", "audio/x-opus+ogg", "audio/mp4",
+                             "audio/x-aiff", "audio/x-rf64", "audio/x-w64"})
+        EXPECT_TRUE(types.contains(QLatin1String(type))) << type;
     for (const Case& c :
          {Case{"Identity", "s", QStringLiteral("zemplay")},
           Case{"DesktopEntry", "s", QStringLiteral("zemplay")}, Case{"CanQuit", "b", true},
@@ -88,6 +104,59 @@ TEST(Mpris, PlayerPropertiesCarryTheirDBusTypes) {
     EXPECT_EQ(metadata.value("xesam:url").toString(),
               "file://" + QString::fromUtf8(QUrl::toPercentEncoding(folder.path(), "/")) +
                   "/a%20b%20%C3%BC%25.mp3");
+}
+
+// Album, track number and cover come from the file's tags; the title stays the library's.
+TEST(Mpris, MetadataCarriesAlbumTrackNumberAndCoverFromTheTags) {
+    QTemporaryDir folder;
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.filePath("cache")));
+    const auto restoreCache = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", oldCache); });
+    const QString cover = folder.filePath("picture.jpg");
+    const QString tone = folder.filePath("tone.wav");
+    const QString tagged = folder.filePath("tagged.mp3");
+    QDir(folder.path()).mkdir("plain");
+    const QString plain = folder.filePath("plain/plain.mp3");
+    const QString beside = folder.filePath("plain/Folder.PNG");
+    for (const QStringList& command :
+         {QStringList{"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=c=blue:s=8x8",
+                      "-frames:v", "1", cover},
+          QStringList{"sox", "-n", "-r", "44100", "-c", "2", tone, "synth", "0.2", "sine", "440"},
+          QStringList{"lame", "--quiet", "--tl", "Ünïcode Album", "--tn", "3/10", "--ti", cover,
+                      tone, tagged},
+          QStringList{"lame", "--quiet", tone, plain}, QStringList{"cp", cover, beside}})
+        ASSERT_EQ(QProcess::execute(command.first(), command.mid(1)), 0)
+            << command.first().toStdString();
+    QFile picture(cover);
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    const QByteArray pictureBytes = picture.readAll();
+
+    MprisFixture f;
+    fillRecord(f.fake, "Song", "Artist");
+    f.dialog->answers.push_back(tagged);
+    f.button("openButton")->click();
+    QVariantMap metadata = mapOf(f.get(kPlayer, "Metadata"));
+    EXPECT_EQ(metadata.value("xesam:title").toString(), "Song");
+    EXPECT_EQ(signatureOf(metadata.value("xesam:album")), "s");
+    EXPECT_EQ(metadata.value("xesam:album").toString(), "Ünïcode Album");
+    EXPECT_EQ(signatureOf(metadata.value("xesam:trackNumber")), "i");
+    EXPECT_EQ(metadata.value("xesam:trackNumber").toInt(), 3);
+    EXPECT_EQ(signatureOf(metadata.value("mpris:artUrl")), "s");
+    const QUrl art(metadata.value("mpris:artUrl").toString());
+    EXPECT_TRUE(art.isLocalFile());
+    EXPECT_EQ(QFileInfo(art.toLocalFile()).absolutePath(), folder.filePath("cache/zemplay/covers"));
+    QFile saved(art.toLocalFile());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), pictureBytes);
+
+    // No tags: no album or number, and the picture beside the file.
+    f.dialog->answers.push_back(plain);
+    f.button("openButton")->click();
+    metadata = mapOf(f.get(kPlayer, "Metadata"));
+    EXPECT_FALSE(metadata.contains("xesam:album"));
+    EXPECT_FALSE(metadata.contains("xesam:trackNumber"));
+    EXPECT_EQ(metadata.value("mpris:artUrl").toString(),
+              QUrl::fromLocalFile(beside).toString(QUrl::FullyEncoded));
 }
 
 TEST(Mpris, NoTrackMeansNoTrackAndNothingToPlay) {

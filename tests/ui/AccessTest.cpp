@@ -114,6 +114,9 @@ TEST(Drop, SeveralFilesOpenTheFirstAndAnythingElseIsRefused) {
     DropFolder music;
     const QString first = music.file(QStringLiteral("first.wav"));
     const QString second = music.file(QStringLiteral("second.mp3"));
+    const QString flac = music.file(QStringLiteral("LOUD.Flac"));
+    const QString text = music.file(QStringLiteral("notes.txt"));
+    const QString bare = music.file(QStringLiteral("mp3"));
     const struct {
         const char* what;
         QList<QUrl> urls;
@@ -131,6 +134,13 @@ TEST(Drop, SeveralFilesOpenTheFirstAndAnythingElseIsRefused) {
          {},
          Qt::LinkAction | Qt::MoveAction,
          first},
+        {"a kind the open dialog offers, in any case",
+         {QUrl::fromLocalFile(flac)},
+         {},
+         Qt::CopyAction,
+         flac},
+        {"a kind it does not offer", {QUrl::fromLocalFile(text)}, {}, Qt::CopyAction, {}},
+        {"a name without an extension", {QUrl::fromLocalFile(bare)}, {}, Qt::CopyAction, {}},
         {"a move only", {QUrl::fromLocalFile(first)}, {}, Qt::MoveAction, {}},
         {"web address", {QUrl(QStringLiteral("http://example.org/a.mp3"))}, {}, Qt::CopyAction, {}},
         {"web address first",

@@ -59,7 +59,8 @@ TEST(OpenDialog, MatchesCaseInsensitivelyStartsInTheProgramsFolderAndLeavesTheWo
     QTemporaryDir music;
     QTemporaryDir elsewhere;
     ASSERT_TRUE(music.isValid() && elsewhere.isValid());
-    for (const char* name : {"SONG.MP3", "b.Wav", "c.mp2", "notes.txt", "d.rmp"}) {
+    for (const char* name : {"SONG.MP3", "b.Wav", "c.mp2", "notes.txt", "d.rmp", "e.FLAC", "f.opus",
+                             "g.oga", "h.m4a", "i.aiff", "j.w64", "cover.jpg", "k.mp3.part"}) {
         QFile file(music.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
@@ -67,13 +68,17 @@ TEST(OpenDialog, MatchesCaseInsensitivelyStartsInTheProgramsFolderAndLeavesTheWo
 
     OpenDialog dialog;
     dialog.startIn(music.path());
-    const QSet<QString> expected{"SONG.MP3", "b.Wav", "c.mp2", "d.rmp"};
+    const QSet<QString> expected{"SONG.MP3", "b.Wav", "c.mp2", "d.rmp",  "e.FLAC",
+                                 "f.opus",   "g.oga", "h.m4a", "i.aiff", "j.w64"};
     QSet<QString> listed;
     QString startedIn;
     bool accepted = runDialog(dialog, [&](QFileDialog* shown) {
         startedIn = shown->directory().absolutePath();
-        EXPECT_EQ(shown->nameFilters(),
-                  QStringList{"All supported types (*.mp1 *.mp2 *.mp3 *.rmp *.wav)"});
+        // One filter; the kinds the player always opened come first.
+        ASSERT_EQ(shown->nameFilters().size(), 1);
+        EXPECT_TRUE(shown->nameFilters().first().startsWith(
+            "All supported types (*.mp1 *.mp2 *.mp3 *.rmp *.wav *.flac "))
+            << shown->nameFilters().first().toStdString();
         for (int i = 0; i < 250 && listedNames(shown) != expected; ++i)
             QTest::qWait(20);
         listed = listedNames(shown);

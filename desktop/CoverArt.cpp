@@ -1,0 +1,63 @@
+#include "CoverArt.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace CoverArt {
+
+QString cacheFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QLatin1String("/zemplay/covers");
+}
+
+QString savedPicture(const QByteArray& picture, const QString& folder) {
+    if (picture.isEmpty() || folder.isEmpty())
+        return {};
+    // By its content: the type a tag names is often wrong.
+    static const QStringList shown{QStringLiteral("image/jpeg"), QStringLiteral("image/png"),
+                                   QStringLiteral("image/gif"), QStringLiteral("image/webp"),
+                                   QStringLiteral("image/bmp")};
+    const QMimeType type = QMimeDatabase().mimeTypeForData(picture);
+    if (!shown.contains(type.name()) || type.preferredSuffix().isEmpty())
+        return {};
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Sha256).toHex());
+    const QString path = folder + u'/' + name + u'.' + type.preferredSuffix();
+    // Named by its content: a file of that name and size already holds it.
+    const QFileInfo saved(path);
+    if (saved.isFile() && saved.size() == picture.size())
+        return path;
+    if (!QDir().mkpath(folder))
+        return {};
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size() || !file.commit())
+        return {};
+    return path;
+}
+
+QString pictureBeside(const QString& trackPath) {
+    static const QStringList names{
+        QStringLiteral("cover.jpg"),  QStringLiteral("cover.jpeg"),  QStringLiteral("cover.png"),
+        QStringLiteral("folder.jpg"), QStringLiteral("folder.jpeg"), QStringLiteral("folder.png"),
+        QStringLiteral("front.jpg"),  QStringLiteral("front.jpeg"),  QStringLiteral("front.png")};
+    // Without QDir::CaseSensitive the names match in any case.
+    const QFileInfoList found =
+        QFileInfo(trackPath).dir().entryInfoList(names, QDir::Files | QDir::Readable, QDir::Name);
+    QString best;
+    qsizetype bestRank = names.size();
+    for (const QFileInfo& file : found) {
+        const qsizetype rank = names.indexOf(file.fileName().toLower());
+        if (rank >= 0 && rank < bestRank) {
+            best = file.absoluteFilePath();
+            bestRank = rank;
+        }
+    }
+    return best;
+}
+
+} // namespace CoverArt

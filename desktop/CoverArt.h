@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Where the desktop finds a track's cover: a file it can load by its URL.
+namespace CoverArt {
+
+// $XDG_CACHE_HOME/zemplay/covers: embedded pictures, each saved once.
+QString cacheFolder();
+
+// The picture saved in folder under the hash of its bytes (written once, atomically); its path,
+// or empty when it is not a JPEG, PNG, GIF, WebP or BMP picture or cannot be saved.
+QString savedPicture(const QByteArray& picture, const QString& folder);
+
+// cover, folder or front (in that order of preference) .jpg, .jpeg or .png in any case, beside
+// the track; empty when there is none.
+QString pictureBeside(const QString& trackPath);
+
+} // namespace CoverArt
