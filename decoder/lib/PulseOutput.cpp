@@ -149,6 +149,7 @@ int32_t PulseOutput::prefillFrames() const {
 void PulseOutput::setPaused(bool paused) {
     const Lock lock(loop_);
     paused_ = paused;
+    uncorkOnWrite_ = false;
     if (streamState() == PA_STREAM_READY)
         forget(pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr));
 }
@@ -187,8 +188,15 @@ void PulseOutput::restartAt(int64_t frame) {
     heard_ = frame;
     endOfStream_ = false;
     finished_.store(false, std::memory_order_release);
-    if (streamState() == PA_STREAM_READY)
-        forget(pa_stream_flush(stream_, nullptr, nullptr));
+    if (streamState() != PA_STREAM_READY)
+        return;
+    // Corked until the new frames are there: what the server would play meanwhile it would
+    // skip in them.
+    if (!paused_) {
+        forget(pa_stream_cork(stream_, 1, nullptr, nullptr));
+        uncorkOnWrite_ = true;
+    }
+    forget(pa_stream_flush(stream_, nullptr, nullptr));
 }
 
 int64_t PulseOutput::heardFrames() {
@@ -247,6 +255,7 @@ void PulseOutput::dropContext() {
 
 bool PulseOutput::makeStream() {
     dropStream();
+    uncorkOnWrite_ = false;
     pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(rate_),
                         static_cast<uint8_t>(channels_)};
     pa_channel_map map;
@@ -333,9 +342,13 @@ void PulseOutput::writeSome() {
         return;
     updateHeard();
     const size_t channels = static_cast<size_t>(channels_);
-    // The heard frames stay for the spectrum; those before its window are free again.
+    // The heard frames stay for the spectrum; those before its window are free again. Half the
+    // ring buffer behind what was written is free whatever the clock says, so a server that
+    // reports no timing cannot starve the stream.
     const int64_t heardAt = (heard_ - base_) * channels_;
-    const int64_t keepFrom = heardAt - int64_t{Spectrum::maxFrames} * channels_;
+    const int64_t keepFrom = std::max(heardAt - int64_t{Spectrum::maxFrames} * channels_,
+                                      static_cast<int64_t>(ring_.readPosition()) -
+                                          static_cast<int64_t>(ring_.capacity() / 2));
     if (keepFrom > 0)
         ring_.release(static_cast<size_t>(keepFrom));
 
@@ -354,6 +367,9 @@ void PulseOutput::writeSome() {
                             PA_SEEK_RELATIVE) < 0)
             break;
         wanted -= got / channels;
+        if (uncorkOnWrite_ && !paused_)
+            forget(pa_stream_cork(stream_, 0, nullptr, nullptr));
+        uncorkOnWrite_ = false;
     }
     if (wanted == 0)
         return;

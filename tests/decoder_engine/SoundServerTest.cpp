@@ -154,7 +154,14 @@ TEST_F(SoundServer, PauseSeekAndVolumeAreHeardAtOnce) {
         }
         EXPECT_LT(lastBefore - asked, quickFrames) << describe(runs) << " asked at " << asked;
         EXPECT_GT(lastBefore - asked, -quickFrames) << describe(runs) << " asked at " << asked;
-        EXPECT_EQ(landing, change == Seek ? 4 * rate : -1) << describe(runs);
+        // The monitor hears the sink's mix before it rewinds: the first frames after a seek are
+        // hidden behind the old ones it heard in their place.
+        if (change == Seek) {
+            EXPECT_GE(landing, 4 * rate) << describe(runs);
+            EXPECT_LT(landing, 4 * rate + quickFrames) << describe(runs);
+        } else {
+            EXPECT_EQ(landing, -1) << describe(runs);
+        }
     }
 }
 
