@@ -148,6 +148,8 @@ int32_t PulseOutput::prefillFrames() const {
 
 void PulseOutput::setPaused(bool paused) {
     const Lock lock(loop_);
+    // Held where it was heard while paused.
+    updateHeard();
     paused_ = paused;
     uncorkOnWrite_ = false;
     if (streamState() == PA_STREAM_READY)
@@ -289,9 +291,8 @@ bool PulseOutput::makeStream() {
         volume.values[0] = pa_sw_volume_from_linear(gainLeft_);
         volume.values[1] = pa_sw_volume_from_linear(gainRight_);
     }
-    const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                       (paused_ ? PA_STREAM_START_CORKED : PA_STREAM_NOFLAGS));
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_AUTO_TIMING_UPDATE | (paused_ ? PA_STREAM_START_CORKED : PA_STREAM_NOFLAGS));
     if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, &volume, nullptr) < 0) {
         dropStream();
         return false;
@@ -382,16 +383,24 @@ void PulseOutput::writeSome() {
     wakeIn(topUpInterval);
 }
 
+// The server's last timing report, moved on by the time since while the stream plays. (The
+// client library's own interpolation runs ahead when the sink's latency drops at once.)
 void PulseOutput::updateHeard() {
-    if (streamState() != PA_STREAM_READY || recovering_)
+    if (streamState() != PA_STREAM_READY || recovering_ || paused_)
         return;
     pa_usec_t usec = 0;
     int negative = 0;
-    if (pa_stream_get_latency(stream_, &usec, &negative) != 0)
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (!timing || pa_stream_get_latency(stream_, &usec, &negative) != 0)
         return;
-    const int64_t latency = static_cast<int64_t>(usec * static_cast<pa_usec_t>(rate_) / 1000000);
+    int64_t latency = static_cast<int64_t>(usec * static_cast<pa_usec_t>(rate_) / 1000000);
+    if (negative)
+        latency = -latency;
+    if (timing->playing)
+        latency -= static_cast<int64_t>(pa_timeval_age(&timing->timestamp) *
+                                        static_cast<pa_usec_t>(rate_) / 1000000);
     const int64_t written = base_ + static_cast<int64_t>(ring_.readPosition()) / channels_;
-    heard_ = std::clamp(written - (negative ? -latency : latency), base_, written);
+    heard_ = std::clamp(written - latency, base_, written);
 }
 
 void PulseOutput::lose(const char* why) {
