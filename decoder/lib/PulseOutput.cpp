@@ -343,13 +343,13 @@ void PulseOutput::writeSome() {
         return;
     updateHeard();
     const size_t channels = static_cast<size_t>(channels_);
-    // The heard frames stay for the spectrum; those before its window are free again. Half the
-    // ring buffer behind what was written is free whatever the clock says, so a server that
-    // reports no timing cannot starve the stream.
+    // The heard frames stay for the spectrum; those before its window are free again. Three
+    // quarters of the ring buffer behind what was written are free whatever the clock says, so
+    // a server that reports no timing cannot starve the stream.
     const int64_t heardAt = (heard_ - base_) * channels_;
     const int64_t keepFrom = std::max(heardAt - int64_t{Spectrum::maxFrames} * channels_,
                                       static_cast<int64_t>(ring_.readPosition()) -
-                                          static_cast<int64_t>(ring_.capacity() / 2));
+                                          static_cast<int64_t>(ring_.capacity() * 3 / 4));
     if (keepFrom > 0)
         ring_.release(static_cast<size_t>(keepFrom));
 
