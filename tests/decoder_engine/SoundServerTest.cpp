@@ -111,7 +111,7 @@ TEST_F(SoundServer, PausedTheStreamIsCorkedAndResumeLosesNothing) {
     // frame).
     const std::vector<Span> runs = heardRuns(server_.recorded("heard.raw"));
     ASSERT_FALSE(runs.empty());
-    EXPECT_EQ(runs.front().first, 0) << describe(runs);
+    EXPECT_LT(runs.front().first, quickFrames) << "the monitor may miss a stream's first frames";
     EXPECT_EQ(runs.back().last, frames - 1) << describe(runs);
     for (size_t i = 1; i < runs.size(); ++i)
         EXPECT_LT(std::abs(runs[i].first - runs[i - 1].last), rate / 20) << describe(runs);
@@ -241,8 +241,12 @@ TEST_F(SoundServer, AServerGoneLongerThanTheWaitLeavesTheTrackPausedWhereItWas) 
     ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
     std::this_thread::sleep_for(200ms);
     server_.stopRecording();
+    // From where it was heard last (the monitor may miss a stream's first frames), in order.
     const std::vector<Span> runs = heardRuns(server_.recorded("resumed.raw"));
-    EXPECT_EQ(runs, (std::vector<Span>{{lostAt, frames - 1}})) << describe(runs);
+    ASSERT_EQ(runs.size(), 1u) << describe(runs);
+    EXPECT_GE(runs.front().first, lostAt) << describe(runs);
+    EXPECT_LT(runs.front().first, lostAt + quickFrames) << describe(runs);
+    EXPECT_EQ(runs.front().last, frames - 1) << describe(runs);
 }
 
 // The dancer reads what is heard, not what was last handed to the server half a second ahead.
