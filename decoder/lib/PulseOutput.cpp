@@ -258,23 +258,23 @@ void PulseOutput::dropContext() {
 bool PulseOutput::makeStream() {
     dropStream();
     uncorkOnWrite_ = false;
-    pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(rate_),
-                        static_cast<uint8_t>(channels_)};
+    pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<uint32_t>(rate_),
+                          static_cast<uint8_t>(channels_)};
     pa_channel_map map;
-    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa_channel_map_init_auto(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
     // The environment's names are the client's; the stream carries them too, over ours.
     Proplist props(pa_proplist_new());
     pa_proplist_sets(props.get(), PA_PROP_MEDIA_NAME, title_.empty() ? "zemplay" : title_.c_str());
     pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "music");
     pa_proplist_update(props.get(), PA_UPDATE_REPLACE, environmentProperties().get());
-    stream_ = pa_stream_new_with_proplist(context_, nullptr, &spec, &map, props.get());
+    stream_ = pa_stream_new_with_proplist(context_, nullptr, &format, &map, props.get());
     if (!stream_)
         return false;
     pa_stream_set_state_callback(stream_, &PulseOutput::onStreamState, this);
     pa_stream_set_write_callback(stream_, &PulseOutput::onWritable, this);
 
     const auto bytes = [&](int ms) {
-        return static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(ms) * 1000, &spec));
+        return static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(ms) * 1000, &format));
     };
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
@@ -284,7 +284,7 @@ bool PulseOutput::makeStream() {
     attr.fragsize = static_cast<uint32_t>(-1);
     pa_cvolume volume;
     pa_cvolume_init(&volume);
-    volume.channels = spec.channels;
+    volume.channels = format.channels;
     if (channels_ == 1) {
         volume.values[0] = pa_sw_volume_from_linear((gainLeft_ + gainRight_) / 2);
     } else {
