@@ -38,7 +38,7 @@
    Bounds (nothing the library allocates or waits for follows a header value unchecked):
    - the output takes 1 000 to 768 000 Hz, 1 or 2 channels; vbmp3_open refuses a
      track outside;
-   - its decoded-audio buffer holds 1.5 s, at most 2^21 samples (8 MiB); SDL2's device buffer
+   - its decoded-audio buffer holds 1 s, at most 2^21 samples (8 MiB); SDL2's device buffer
      is at most 8192 frames and a quarter of that;
    - files: at most 4 leading ID3v2 tags, each read up to 16 MiB (a tag claiming more than the
      file holds refuses the file); the MPEG stream starts within 128 KiB after the tags, its

@@ -12,10 +12,6 @@ namespace vbmp3 {
 namespace {
 static_assert(Spectrum::Bins == VBMP3_SPECTRUM_VALUES);
 
-void setHintUnlessSet(const char* name, const char* value) {
-    if (!SDL_GetHint(name))
-        SDL_SetHint(name, value);
-}
 } // namespace
 
 Engine::Engine() {
@@ -30,13 +26,7 @@ bool Engine::init() {
     initialized_ = true;
     if (audioStarted_)
         return true;
-    // Ctrl+C must still end the host program.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The sound server's mixer lists the stream as zemplay's music, unless the user said
-    // otherwise. PulseAudio takes the role from the client's properties.
-    setHintUnlessSet(SDL_HINT_AUDIO_DEVICE_APP_NAME, "zemplay");
-    setHintUnlessSet(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "zemplay");
-    setHintUnlessSet(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "Music");
+    // SDL's PulseAudio driver takes the role from the client's properties.
     setenv("PULSE_PROP", "media.role=music", 0);
     audioStarted_ = true;
     // A machine without sound output can still open files; play reports the missing output.
@@ -47,9 +37,6 @@ void Engine::free() {
     close();
     if (audioStarted_) {
         output_.shutdown();
-        // Nobody else uses SDL: release all of it, hints too, before the library may be unloaded.
-        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
-            SDL_Quit();
     }
     audioStarted_ = false;
     initialized_ = false;

@@ -19,8 +19,9 @@ class Output {
     // Sample rates the output takes: every rate a real file uses.
     static constexpr int32_t minRate = 1000;
     static constexpr int32_t maxRate = 768000;
-    // The ring buffer holds this much of a stream, up to 2^21 samples (8 MiB of floats).
-    static constexpr std::chrono::milliseconds ringSpan{1500};
+    // The ring buffer holds this much of a stream (what the server holds, the spectrum's window
+    // and what is decoded ahead), up to 2^21 samples (8 MiB of floats).
+    static constexpr std::chrono::milliseconds ringSpan{1000};
     static constexpr size_t maxRingSamples = size_t{1} << 21;
     // Opening a device takes no longer than this.
     static constexpr std::chrono::milliseconds openLimit{3000};

@@ -148,7 +148,10 @@ int32_t PulseOutput::prefillFrames() const {
 
 void PulseOutput::setPaused(bool paused) {
     const Lock lock(loop_);
+    // Held where it was heard while paused.
+    updateHeard();
     paused_ = paused;
+    uncorkOnWrite_ = false;
     if (streamState() == PA_STREAM_READY)
         forget(pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr));
 }
@@ -187,8 +190,15 @@ void PulseOutput::restartAt(int64_t frame) {
     heard_ = frame;
     endOfStream_ = false;
     finished_.store(false, std::memory_order_release);
-    if (streamState() == PA_STREAM_READY)
-        forget(pa_stream_flush(stream_, nullptr, nullptr));
+    if (streamState() != PA_STREAM_READY)
+        return;
+    // Corked until the new frames are there: what the server would play meanwhile it would
+    // skip in them.
+    if (!paused_) {
+        forget(pa_stream_cork(stream_, 1, nullptr, nullptr));
+        uncorkOnWrite_ = true;
+    }
+    forget(pa_stream_flush(stream_, nullptr, nullptr));
 }
 
 int64_t PulseOutput::heardFrames() {
@@ -247,23 +257,24 @@ void PulseOutput::dropContext() {
 
 bool PulseOutput::makeStream() {
     dropStream();
-    pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(rate_),
-                        static_cast<uint8_t>(channels_)};
+    uncorkOnWrite_ = false;
+    pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<uint32_t>(rate_),
+                          static_cast<uint8_t>(channels_)};
     pa_channel_map map;
-    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa_channel_map_init_auto(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
     // The environment's names are the client's; the stream carries them too, over ours.
     Proplist props(pa_proplist_new());
     pa_proplist_sets(props.get(), PA_PROP_MEDIA_NAME, title_.empty() ? "zemplay" : title_.c_str());
     pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "music");
     pa_proplist_update(props.get(), PA_UPDATE_REPLACE, environmentProperties().get());
-    stream_ = pa_stream_new_with_proplist(context_, nullptr, &spec, &map, props.get());
+    stream_ = pa_stream_new_with_proplist(context_, nullptr, &format, &map, props.get());
     if (!stream_)
         return false;
     pa_stream_set_state_callback(stream_, &PulseOutput::onStreamState, this);
     pa_stream_set_write_callback(stream_, &PulseOutput::onWritable, this);
 
     const auto bytes = [&](int ms) {
-        return static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(ms) * 1000, &spec));
+        return static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(ms) * 1000, &format));
     };
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
@@ -273,16 +284,15 @@ bool PulseOutput::makeStream() {
     attr.fragsize = static_cast<uint32_t>(-1);
     pa_cvolume volume;
     pa_cvolume_init(&volume);
-    volume.channels = spec.channels;
+    volume.channels = format.channels;
     if (channels_ == 1) {
         volume.values[0] = pa_sw_volume_from_linear((gainLeft_ + gainRight_) / 2);
     } else {
         volume.values[0] = pa_sw_volume_from_linear(gainLeft_);
         volume.values[1] = pa_sw_volume_from_linear(gainRight_);
     }
-    const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                       (paused_ ? PA_STREAM_START_CORKED : PA_STREAM_NOFLAGS));
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_AUTO_TIMING_UPDATE | (paused_ ? PA_STREAM_START_CORKED : PA_STREAM_NOFLAGS));
     if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, &volume, nullptr) < 0) {
         dropStream();
         return false;
@@ -333,9 +343,13 @@ void PulseOutput::writeSome() {
         return;
     updateHeard();
     const size_t channels = static_cast<size_t>(channels_);
-    // The heard frames stay for the spectrum; those before its window are free again.
+    // The heard frames stay for the spectrum; those before its window are free again. Three
+    // quarters of the ring buffer behind what was written are free whatever the clock says, so
+    // a server that reports no timing cannot starve the stream.
     const int64_t heardAt = (heard_ - base_) * channels_;
-    const int64_t keepFrom = heardAt - int64_t{Spectrum::maxFrames} * channels_;
+    const int64_t keepFrom = std::max(heardAt - int64_t{Spectrum::maxFrames} * channels_,
+                                      static_cast<int64_t>(ring_.readPosition()) -
+                                          static_cast<int64_t>(ring_.capacity() * 3 / 4));
     if (keepFrom > 0)
         ring_.release(static_cast<size_t>(keepFrom));
 
@@ -354,6 +368,9 @@ void PulseOutput::writeSome() {
                             PA_SEEK_RELATIVE) < 0)
             break;
         wanted -= got / channels;
+        if (uncorkOnWrite_ && !paused_)
+            forget(pa_stream_cork(stream_, 0, nullptr, nullptr));
+        uncorkOnWrite_ = false;
     }
     if (wanted == 0)
         return;
@@ -366,16 +383,24 @@ void PulseOutput::writeSome() {
     wakeIn(topUpInterval);
 }
 
+// The server's last timing report, moved on by the time since while the stream plays. (The
+// client library's own interpolation runs ahead when the sink's latency drops at once.)
 void PulseOutput::updateHeard() {
-    if (streamState() != PA_STREAM_READY || recovering_)
+    if (streamState() != PA_STREAM_READY || recovering_ || paused_)
         return;
     pa_usec_t usec = 0;
     int negative = 0;
-    if (pa_stream_get_latency(stream_, &usec, &negative) != 0)
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (!timing || pa_stream_get_latency(stream_, &usec, &negative) != 0)
         return;
-    const int64_t latency = static_cast<int64_t>(usec * static_cast<pa_usec_t>(rate_) / 1000000);
+    int64_t latency = static_cast<int64_t>(usec * static_cast<pa_usec_t>(rate_) / 1000000);
+    if (negative)
+        latency = -latency;
+    if (timing->playing)
+        latency -= static_cast<int64_t>(pa_timeval_age(&timing->timestamp) *
+                                        static_cast<pa_usec_t>(rate_) / 1000000);
     const int64_t written = base_ + static_cast<int64_t>(ring_.readPosition()) / channels_;
-    heard_ = std::clamp(written - (negative ? -latency : latency), base_, written);
+    heard_ = std::clamp(written - latency, base_, written);
 }
 
 void PulseOutput::lose(const char* why) {

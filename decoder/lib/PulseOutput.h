@@ -100,7 +100,8 @@ class PulseOutput final : public OutputBackend {
     bool paused_ = false;
     bool endOfStream_ = false;
     bool wanted_ = false; // started and not closed
-    int64_t base_ = 0;    // the track frame at ring position 0
+    bool uncorkOnWrite_ = false;
+    int64_t base_ = 0; // the track frame at ring position 0
     int64_t heard_ = 0;
     std::vector<float> scratch_;
     std::vector<int16_t> pcm_;

@@ -1,5 +1,7 @@
 #include "SdlOutput.h"
 
+#include "SdlLibrary.h"
+
 #include "Spectrum.h"
 #include "Volume.h"
 
@@ -27,9 +29,17 @@ SdlOutput::~SdlOutput() {
     shutdown();
 }
 
-void SdlOutput::startup() {
+bool SdlOutput::startup() {
     if (deviceThread_.joinable())
-        return;
+        return true;
+    sdl_ = sdlLibrary();
+    if (!sdl_)
+        return false;
+    // Ctrl+C must still end the host program. The sound server's mixer lists the stream as
+    // zemplay's music, unless the environment says otherwise (a hint set there wins).
+    sdl_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl_->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "zemplay");
+    sdl_->SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "Music");
     {
         const std::lock_guard lock(requestMutex_);
         quit_ = false;
@@ -37,6 +47,7 @@ void SdlOutput::startup() {
         opening_ = Opening::None;
     }
     deviceThread_ = std::thread(&SdlOutput::deviceLoop, this);
+    return true;
 }
 
 void SdlOutput::shutdown() {
@@ -49,6 +60,9 @@ void SdlOutput::shutdown() {
     }
     requestWake_.notify_all();
     deviceThread_.join();
+    // Nobody else uses SDL: release all of it, hints too, before this library may be unloaded.
+    if (sdl_->WasInit(SDL_INIT_EVERYTHING) == 0)
+        sdl_->Quit();
 }
 
 void SdlOutput::setReleaseDelay(std::chrono::milliseconds delay) {
@@ -66,7 +80,8 @@ void SdlOutput::setRecoveryLimit(std::chrono::milliseconds limit) {
 
 bool SdlOutput::prepare(int32_t rate, int32_t channels, Deadline) {
     close();
-    startup();
+    if (!startup())
+        return false;
     // About 20 ms a callback keeps volume and spectrum changes well inside 50 ms; never more
     // than a quarter of the ring buffer, so a low rate's small buffer still fills it.
     const uint32_t quarterRing = static_cast<uint32_t>(
@@ -131,8 +146,8 @@ int32_t SdlOutput::channels() const {
 }
 
 void SdlOutput::setTitle(const std::string& title) {
-    // A name set in the environment wins over this one.
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, title.empty() ? "zemplay" : title.c_str());
+    const std::lock_guard lock(requestMutex_);
+    title_ = title.empty() ? "zemplay" : title;
 }
 
 int32_t SdlOutput::prefillFrames() const {
@@ -184,7 +199,7 @@ void SDLCALL SdlOutput::feed(void* self, Uint8* stream, int len) {
     auto* output = static_cast<SdlOutput*>(self);
     const std::lock_guard lock(output->callbackMutex_);
     // A detached device, or one SDL gave up on, hears silence and the clock stands still.
-    if (!output->active_ || SDL_GetAudioDeviceStatus(output->liveDevice_.load(
+    if (!output->active_ || output->sdl_->GetAudioDeviceStatus(output->liveDevice_.load(
                                 std::memory_order_acquire)) != SDL_AUDIO_PLAYING) {
         std::memset(stream, 0, static_cast<size_t>(len));
         return;
@@ -244,7 +259,7 @@ void SdlOutput::remember(const int16_t* out, size_t frames) {
 }
 
 std::string SdlOutput::driverName() const {
-    if (const char* current = SDL_GetCurrentAudioDriver())
+    if (const char* current = sdl_->GetCurrentAudioDriver())
         return current;
     if (const char* asked = std::getenv("SDL_AUDIODRIVER"))
         return asked;
@@ -253,7 +268,7 @@ std::string SdlOutput::driverName() const {
 
 bool SdlOutput::startAudio() {
     if (!audioStarted_)
-        audioStarted_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        audioStarted_ = sdl_->InitSubSystem(SDL_INIT_AUDIO) == 0;
     return audioStarted_;
 }
 
@@ -267,11 +282,15 @@ bool SdlOutput::openDevice() {
         want.channels = static_cast<Uint8>(channels_);
         want.samples = static_cast<Uint16>(latency_);
     }
+    {
+        const std::lock_guard lock(requestMutex_);
+        sdl_->SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, title_.c_str());
+    }
     want.format = AUDIO_S16SYS;
     want.callback = &SdlOutput::feed;
     want.userdata = this;
     SDL_AudioSpec have{};
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    const SDL_AudioDeviceID device = sdl_->OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0)
         return false;
     device_ = device;
@@ -290,7 +309,7 @@ bool SdlOutput::openDevice() {
 
 void SdlOutput::closeDevice() {
     if (device_ != 0)
-        SDL_CloseAudioDevice(device_);
+        sdl_->CloseAudioDevice(device_);
     device_ = 0;
     liveDevice_.store(0, std::memory_order_release);
 }
@@ -308,7 +327,7 @@ void SdlOutput::deviceLoop() {
         const bool releasable = paused && now - pausedAt_ >= releaseDelay_;
         if (device_ != 0) {
             const bool stale = quit_ || !wanted_ || deviceStream_ != stream_;
-            const bool lost = SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
+            const bool lost = sdl_->GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
             if (stale || lost || releasable) {
                 if (lost && !stale) {
                     std::fprintf(stderr,
@@ -337,11 +356,11 @@ void SdlOutput::deviceLoop() {
             bool opened = openDevice();
             if (!opened && !first && audioStarted_) {
                 // A sound server that restarted is only found again by starting SDL audio anew.
-                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                sdl_->QuitSubSystem(SDL_INIT_AUDIO);
                 audioStarted_ = false;
                 opened = openDevice();
             }
-            const std::string reason = opened ? std::string() : SDL_GetError();
+            const std::string reason = opened ? std::string() : sdl_->GetError();
             lock.lock();
             if (opened) {
                 recovering = false;
@@ -353,7 +372,7 @@ void SdlOutput::deviceLoop() {
                 lock.unlock();
                 // Unpaused at once with the buffer already full: silence played first would be
                 // heard before the track, one device buffer late.
-                SDL_PauseAudioDevice(device_, 0);
+                sdl_->PauseAudioDevice(device_, 0);
                 lock.lock();
                 continue;
             }
@@ -392,10 +411,10 @@ void SdlOutput::deviceLoop() {
     lock.unlock();
     closeDevice();
     if (audioStarted_)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl_->QuitSubSystem(SDL_INIT_AUDIO);
     audioStarted_ = false;
     // SDL frees what it keeps per thread only for threads it made itself.
-    SDL_TLSCleanup();
+    sdl_->TLSCleanup();
 }
 
 } // namespace vbmp3

@@ -2,6 +2,7 @@
 
 #include "OutputBackend.h"
 #include "RingBuffer.h"
+#include "SdlLibrary.h"
 
 #include <SDL.h>
 
@@ -68,7 +69,7 @@ class SdlOutput final : public OutputBackend {
     void fill(int16_t* out, size_t frames);
     void remember(const int16_t* out, size_t frames);
 
-    void startup();
+    bool startup();
     int32_t channels() const;
     void deviceLoop();
     bool startAudio();
@@ -111,6 +112,9 @@ class SdlOutput final : public OutputBackend {
     std::chrono::steady_clock::time_point pausedAt_;
     std::chrono::milliseconds releaseDelay_{3000};
     std::chrono::milliseconds recoveryLimit_{5000};
+
+    const SdlLibrary* sdl_ = nullptr;
+    std::string title_ = "zemplay";
 
     // The device thread's own.
     SDL_AudioDeviceID device_ = 0;

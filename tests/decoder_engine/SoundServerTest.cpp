@@ -111,7 +111,7 @@ TEST_F(SoundServer, PausedTheStreamIsCorkedAndResumeLosesNothing) {
     // frame).
     const std::vector<Span> runs = heardRuns(server_.recorded("heard.raw"));
     ASSERT_FALSE(runs.empty());
-    EXPECT_EQ(runs.front().first, 0) << describe(runs);
+    EXPECT_LT(runs.front().first, quickFrames) << "the monitor may miss a stream's first frames";
     EXPECT_EQ(runs.back().last, frames - 1) << describe(runs);
     for (size_t i = 1; i < runs.size(); ++i)
         EXPECT_LT(std::abs(runs[i].first - runs[i - 1].last), rate / 20) << describe(runs);
@@ -127,6 +127,10 @@ TEST_F(SoundServer, PauseSeekAndVolumeAreHeardAtOnce) {
         ASSERT_TRUE(engine_.open(indexSource(rate, frames), nullptr));
         engine_.setVolume(100, 100);
         server_.startRecording("change.raw");
+        // A null sink left alone renders up to 2 s ahead and takes the listener's latency only
+        // after that; a hardware sink rewinds instead.
+        if (change == Pause)
+            std::this_thread::sleep_for(2500ms);
         ASSERT_TRUE(engine_.play());
         ASSERT_TRUE(waitFor([&] { return position() >= 1; }));
         const int64_t asked = engine_.heardFrames();
@@ -143,7 +147,7 @@ TEST_F(SoundServer, PauseSeekAndVolumeAreHeardAtOnce) {
         // The monitor may drop a few frames now and then: runs are read as a whole.
         const std::vector<Span> runs = heardRuns(server_.recorded("change.raw"));
         ASSERT_FALSE(runs.empty());
-        EXPECT_EQ(runs.front().first, 0) << describe(runs);
+        EXPECT_LT(runs.front().first, quickFrames) << describe(runs);
         int64_t lastBefore = -1;
         int64_t landing = -1;
         for (const Span& r : runs) {
@@ -154,7 +158,14 @@ TEST_F(SoundServer, PauseSeekAndVolumeAreHeardAtOnce) {
         }
         EXPECT_LT(lastBefore - asked, quickFrames) << describe(runs) << " asked at " << asked;
         EXPECT_GT(lastBefore - asked, -quickFrames) << describe(runs) << " asked at " << asked;
-        EXPECT_EQ(landing, change == Seek ? 4 * rate : -1) << describe(runs);
+        // The monitor hears the sink's mix before it rewinds: the first frames after a seek are
+        // hidden behind the old ones it heard in their place.
+        if (change == Seek) {
+            EXPECT_GE(landing, 4 * rate) << describe(runs);
+            EXPECT_LT(landing, 4 * rate + quickFrames) << describe(runs);
+        } else {
+            EXPECT_EQ(landing, -1) << describe(runs);
+        }
     }
 }
 
@@ -230,8 +241,12 @@ TEST_F(SoundServer, AServerGoneLongerThanTheWaitLeavesTheTrackPausedWhereItWas) 
     ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
     std::this_thread::sleep_for(200ms);
     server_.stopRecording();
+    // From where it was heard last (the monitor may miss a stream's first frames), in order.
     const std::vector<Span> runs = heardRuns(server_.recorded("resumed.raw"));
-    EXPECT_EQ(runs, (std::vector<Span>{{lostAt, frames - 1}})) << describe(runs);
+    ASSERT_EQ(runs.size(), 1u) << describe(runs);
+    EXPECT_GE(runs.front().first, lostAt) << describe(runs);
+    EXPECT_LT(runs.front().first, lostAt + quickFrames) << describe(runs);
+    EXPECT_EQ(runs.front().last, frames - 1) << describe(runs);
 }
 
 // The dancer reads what is heard, not what was last handed to the server half a second ahead.
