@@ -349,9 +349,10 @@ void MainWindow::explainSilence() {
     silenceExplained_ = true;
     QMessageBox::information(
         this, QStringLiteral("zemplay"),
-        QStringLiteral("No sound output device could be opened, so nothing can be played.\n\n"
-                       "Check that a sound device is connected and switched on, and that the "
-                       "sound server is running (for example: pactl info)."));
+        QStringLiteral("No sound output could be opened, or the one in use went away, so "
+                       "nothing can be played now.\n\n"
+                       "The track keeps its place: press Play again once a sound device or the "
+                       "sound server is back."));
 }
 
 void MainWindow::showAbout() {

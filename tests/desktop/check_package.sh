@@ -33,7 +33,10 @@ dpkg-deb -x "$deb" "$root"
 scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'pre|post' || true)
 [ -z "$scripts" ] || fail "maintainer scripts: $scripts"
 depends=$(dpkg-deb -f "$deb" Depends)
-depended=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/ //g' | sort -u)
+names() { tr ',|' '\n\n' | sed 's/(.*)//; s/ //g; s/:.*//' | sort -u; }
+depended=$(names <<<"$depends")
+# A library may come through a package that a dependency names (libtag1v5 → libtag1v5-vanilla).
+depended+=$'\n'$(for p in $depended; do dpkg-query -W -f='${Depends}\n' "$p" 2>/dev/null || true; done | names)
 
 # Layout.
 for file in usr/bin/zemplay usr/lib/zemplay/libvbmp3.so usr/lib/zemplay/libzemplay_window.so \
@@ -88,10 +91,9 @@ kill "$player" 2>/dev/null || true
 wait "$player" 2>/dev/null || true
 player=
 
-# A program that does not answer --version yet takes it for a file and keeps running.
-answer=$(cd "$work" && timeout 5 "${zemplay[@]}" --version 2>/dev/null) &&
-  { [ "$answer" = "zemplay $version" ] || fail "--version says '$answer'"; } ||
-  echo "note: the program does not answer --version" >&2
+# The first line names the program's version; the library's follows.
+answer=$(cd "$work" && timeout 5 "${zemplay[@]}" --version 2>/dev/null) || fail "--version did not answer"
+[ "$(head -n 1 <<<"$answer")" = "zemplay $version" ] || fail "--version says '$answer'"
 
 # The manual page reads without a formatter warning and names what it must.
 page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/zemplay.1.gz" 2>"$work/man.err")
