@@ -1,6 +1,7 @@
 // The real program and library on a private session bus: playerctl drives it as the desktop's
 // media keys would, and a second start hands its file to the first. Without a session bus,
 // every start is its own player.
+#include "BusTools.h"
 #include "HeardAudio.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -25,31 +26,6 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
-QString runTool(const QString& program, const QStringList& arguments,
-                const QString& folder = QString()) {
-    QProcess tool;
-    tool.setWorkingDirectory(folder);
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(10000))
-        return QStringLiteral("(no answer)");
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-QString playerctl(const QStringList& arguments) {
-    return runTool(QStringLiteral("playerctl"), QStringList{"--player=zemplay"} + arguments);
-}
-
 // Long enough to pause, seek and hand over in; each its own tone, so it can be told by ear.
 QString makeTone(const QTemporaryDir& folder, const QString& name, int hertz) {
     const QString path = folder.filePath(name);
@@ -57,14 +33,6 @@ QString makeTone(const QTemporaryDir& folder, const QString& name, int hertz) {
                       {"-R", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "20",
                        "sine", QString::number(hertz), "vol", "0.5"});
     return path;
-}
-
-// Whether the start of a file was heard, from its first sample on.
-bool heard(const QString& output, const QString& track) {
-    const std::vector<int16_t> start = samplesOf(track, 4410);
-    const std::vector<int16_t> all = heardIn(output);
-    return !start.empty() &&
-           std::search(all.begin(), all.end(), start.begin(), start.end()) != all.end();
 }
 
 struct Player {

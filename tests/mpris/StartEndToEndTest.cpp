@@ -1,6 +1,7 @@
 // The real program's start, seen from a second terminal and the desktop: what a start that
 // cannot play or only asks for help does to a running player (nothing), names made of any
 // bytes, the working folder, and one player per session claimed before any sound.
+#include "BusTools.h"
 #include "HeardAudio.h"
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,34 +21,8 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int ms = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
-QString playerctlSays(const QStringList& arguments) {
-    QProcess tool;
-    tool.start(QStringLiteral("playerctl"), QStringList{"--player=zemplay"} + arguments);
-    if (!tool.waitForFinished(10000))
-        return QStringLiteral("(no answer)");
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
 bool playerOnTheBus() {
-    return playerctlSays({"status"}) == QLatin1String("Playing");
-}
-
-bool heardFromStart(const QString& output, const QString& track) {
-    const std::vector<int16_t> start = samplesOf(track, 4410);
-    const std::vector<int16_t> all = heardIn(output);
-    return !start.empty() &&
-           std::search(all.begin(), all.end(), start.begin(), start.end()) != all.end();
+    return playerctl({"status"}) == QLatin1String("Playing");
 }
 
 // One start of the program. Arguments go through a shell's printf, so a name can hold any byte
@@ -108,12 +83,12 @@ class StartEndToEnd : public ::testing::Test {
     std::unique_ptr<Start> startPlayer() {
         auto player = std::make_unique<Start>(config.path());
         player->run(QDir::rootPath(), first);
-        EXPECT_TRUE(waitUntil(playerOnTheBus));
-        EXPECT_TRUE(waitUntil([&] { return heardFromStart(player->output, first); }));
+        EXPECT_TRUE(waitFor(playerOnTheBus));
+        EXPECT_TRUE(waitFor([&] { return heard(player->output, first); }));
         return player;
     }
 
-    QString url() { return playerctlSays({"metadata", "xesam:url"}); }
+    QString url() { return playerctl({"metadata", "xesam:url"}); }
 
     QTemporaryDir tracks;
     QTemporaryDir config;
@@ -157,9 +132,9 @@ TEST_F(StartEndToEnd, HelpVersionAndUnopenableFilesLeaveTheRunningPlayerAlone) {
         EXPECT_TRUE(row.errors.isEmpty() ? errors.isEmpty() : errors.contains(row.errors))
             << errors.toStdString();
         EXPECT_TRUE(heardIn(start.output).empty());
-        EXPECT_EQ(playerctlSays({"status"}), "Playing");
+        EXPECT_EQ(playerctl({"status"}), "Playing");
         if (row.handedOver)
-            EXPECT_TRUE(waitUntil([&] { return url() != firstUrl; }));
+            EXPECT_TRUE(waitFor([&] { return url() != firstUrl; }));
         else
             EXPECT_EQ(url(), firstUrl);
     }
@@ -180,8 +155,8 @@ TEST_F(StartEndToEnd, NamesAreBytesAndTheWorkingFolderStays) {
 
     auto player = std::make_unique<Start>(config.path());
     player->run(tracks.path(), QStringLiteral("sub/\\0377\\0376.wav"));
-    ASSERT_TRUE(waitUntil(playerOnTheBus));
-    EXPECT_TRUE(waitUntil([&] { return heardFromStart(player->output, first); }));
+    ASSERT_TRUE(waitFor(playerOnTheBus));
+    EXPECT_TRUE(waitFor([&] { return heard(player->output, first); }));
     EXPECT_EQ(url(), "file://" + QString::fromLatin1(bytesName.toPercentEncoding("/")));
 
     // Handed over by a relative name with "..": the same file, the same canonical address.
@@ -190,7 +165,7 @@ TEST_F(StartEndToEnd, NamesAreBytesAndTheWorkingFolderStays) {
     other.run(tracks.filePath("sub"), QStringLiteral("../b.wav"));
     ASSERT_TRUE(other.ended());
     EXPECT_EQ(other.program.exitCode(), 0) << other.errors().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return heardFromStart(player->output, second); }));
+    EXPECT_TRUE(waitFor([&] { return heard(player->output, second); }));
     EXPECT_EQ(url(),
               "file://" + QString::fromLatin1(QFile::encodeName(second).toPercentEncoding("/")));
 
@@ -199,7 +174,7 @@ TEST_F(StartEndToEnd, NamesAreBytesAndTheWorkingFolderStays) {
     third.run(tracks.filePath("sub"), QStringLiteral("\\0377\\0376.wav"));
     ASSERT_TRUE(third.ended());
     EXPECT_EQ(third.program.exitCode(), 0) << third.errors().toStdString();
-    EXPECT_TRUE(waitUntil([&] {
+    EXPECT_TRUE(waitFor([&] {
         return url() == "file://" + QString::fromLatin1(bytesName.toPercentEncoding("/"));
     }));
 
@@ -219,7 +194,7 @@ TEST_F(StartEndToEnd, StartsThatHandOverAreNeverHeard) {
         for (auto& start : starts)
             start->run(tracks.path(), first);
         std::vector<Start*> ended;
-        ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(waitFor([&] {
             ended.clear();
             for (auto& start : starts)
                 if (start->ended(0))
@@ -231,10 +206,10 @@ TEST_F(StartEndToEnd, StartsThatHandOverAreNeverHeard) {
             EXPECT_EQ(start->program.exitCode(), 0) << start->errors().toStdString();
             EXPECT_TRUE(heardIn(start->output).empty());
         }
-        EXPECT_EQ(playerctlSays({"status"}), "Playing");
+        EXPECT_EQ(playerctl({"status"}), "Playing");
         for (auto& start : starts)
             start.reset();
-        EXPECT_TRUE(waitUntil([] { return !playerOnTheBus(); }));
+        EXPECT_TRUE(waitFor([] { return !playerOnTheBus(); }));
     }
 }
 
