@@ -68,35 +68,16 @@ TEST(Seeking, DragReleasedWhereItStartedLeavesFollowingOff) {
     EXPECT_EQ(p.fake.trace({"seek"}), seekTo(5));
 }
 
-TEST(Seeking, ArrowsTroughAndKeysChangeTheValueAtOnce) {
-    struct Case {
-        const char* name;
-        bool seekBar;
-        std::function<void(QScrollBar*)> act;
-        int expected;
-    };
-    const auto clickOn = [](QStyle::SubControl part) {
-        return [part](QScrollBar* bar) {
-            QTest::mouseClick(bar, Qt::LeftButton, {}, scrollBarPart(bar, part).center());
-        };
-    };
-    const auto key = [](Qt::Key k) { return [k](QScrollBar* bar) { QTest::keyClick(bar, k); }; };
-    const Case table[] = {
-        {"seek right arrow", true, clickOn(QStyle::SC_ScrollBarAddLine), 105},
-        {"seek left arrow", true, clickOn(QStyle::SC_ScrollBarSubLine), 95},
-        {"seek trough right", true, clickOn(QStyle::SC_ScrollBarAddPage), 130},
-        {"seek trough left", true, clickOn(QStyle::SC_ScrollBarSubPage), 70},
-        {"seek key right", true, key(Qt::Key_Right), 105},
-        {"seek key left", true, key(Qt::Key_Left), 95},
-        {"seek key page down", true, key(Qt::Key_PageDown), 130},
-        {"seek key page up", true, key(Qt::Key_PageUp), 70},
-        {"seek key end", true, key(Qt::Key_End), 300},
-        {"volume right arrow", false, clickOn(QStyle::SC_ScrollBarAddLine), 51},
-        {"volume trough left", false, clickOn(QStyle::SC_ScrollBarSubPage), 40},
-        {"volume key left", false, key(Qt::Key_Left), 49},
-        {"volume key page down", false, key(Qt::Key_PageDown), 60},
-    };
-    for (const Case& c : table) {
+// One move of a bar from seek 100 and volume 50: where the bar lands, and the one call it sends.
+struct BarCase {
+    const char* name;
+    bool seekBar;
+    std::function<void(QScrollBar*)> act;
+    int expected;
+};
+
+template <size_t N> void expectBarMoves(const BarCase (&table)[N]) {
+    for (const BarCase& c : table) {
         SCOPED_TRACE(c.name);
         Shown p;
         p.openTrack();
@@ -112,6 +93,31 @@ TEST(Seeking, ArrowsTroughAndKeysChangeTheValueAtOnce) {
     }
 }
 
+TEST(Seeking, ArrowsTroughAndKeysChangeTheValueAtOnce) {
+    const auto clickOn = [](QStyle::SubControl part) {
+        return [part](QScrollBar* bar) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, scrollBarPart(bar, part).center());
+        };
+    };
+    const auto key = [](Qt::Key k) { return [k](QScrollBar* bar) { QTest::keyClick(bar, k); }; };
+    const BarCase table[] = {
+        {"seek right arrow", true, clickOn(QStyle::SC_ScrollBarAddLine), 105},
+        {"seek left arrow", true, clickOn(QStyle::SC_ScrollBarSubLine), 95},
+        {"seek trough right", true, clickOn(QStyle::SC_ScrollBarAddPage), 130},
+        {"seek trough left", true, clickOn(QStyle::SC_ScrollBarSubPage), 70},
+        {"seek key right", true, key(Qt::Key_Right), 105},
+        {"seek key left", true, key(Qt::Key_Left), 95},
+        {"seek key page down", true, key(Qt::Key_PageDown), 130},
+        {"seek key page up", true, key(Qt::Key_PageUp), 70},
+        {"seek key end", true, key(Qt::Key_End), 300},
+        {"volume right arrow", false, clickOn(QStyle::SC_ScrollBarAddLine), 51},
+        {"volume trough left", false, clickOn(QStyle::SC_ScrollBarSubPage), 40},
+        {"volume key left", false, key(Qt::Key_Left), 49},
+        {"volume key page down", false, key(Qt::Key_PageDown), 60},
+    };
+    expectBarMoves(table);
+}
+
 // Wheel events as the platform delivers them: eighths of a degree, 120 a notch; a wheel turned
 // right counts negative, and natural scrolling comes inverted and marked so.
 void turnWheel(QScrollBar* bar, QPoint angle, Qt::KeyboardModifiers modifiers = {},
@@ -124,17 +130,11 @@ void turnWheel(QScrollBar* bar, QPoint angle, Qt::KeyboardModifiers modifiers = 
 
 // Up or right is later and louder, as on every slider; a notch is three small steps.
 TEST(Seeking, WheelUpOrRightMovesTowardTheEnd) {
-    struct Case {
-        const char* name;
-        bool seekBar;
-        std::function<void(QScrollBar*)> turn;
-        int expected;
-    };
     const auto notch = [](QPoint angle, Qt::KeyboardModifiers modifiers = {},
                           bool inverted = false) {
         return [=](QScrollBar* bar) { turnWheel(bar, angle, modifiers, inverted); };
     };
-    const Case table[] = {
+    const BarCase table[] = {
         {"seek up", true, notch({0, 120}), 115},
         {"seek down", true, notch({0, -120}), 85},
         {"seek right", true, notch({-120, 0}), 115},
@@ -155,20 +155,7 @@ TEST(Seeking, WheelUpOrRightMovesTowardTheEnd) {
         {"volume down with Shift: a page", false, notch({0, -120}, Qt::ShiftModifier), 40},
         {"volume up past the top", false, notch({0, 120 * 40}), 100},
     };
-    for (const Case& c : table) {
-        SCOPED_TRACE(c.name);
-        Shown p;
-        p.openTrack();
-        p.tick(100);
-        p.bar("volumeBar")->setValue(50);
-        p.fake.clear();
-        QScrollBar* bar = p.bar(c.seekBar ? "seekBar" : "volumeBar");
-        c.turn(bar);
-        EXPECT_EQ(bar->value(), c.expected);
-        const std::string n = std::to_string(c.expected);
-        EXPECT_EQ(p.fake.trace({"seek", "setVolume"}),
-                  c.seekBar ? seekTo(c.expected) : "setVolume(" + n + "," + n + ")");
-    }
+    expectBarMoves(table);
 }
 
 TEST(Seeking, VolumeFollowsTheThumbWhileDragged) {
