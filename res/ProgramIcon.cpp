@@ -2,7 +2,50 @@
 
 #include "zemplay.xpm"
 
+#include <QIconEngine>
+#include <QPainter>
 #include <QPixmap>
+#include <algorithm>
+
+namespace {
+
+// Draws each size only when it is asked for: the window's icon is offered at every size, but a
+// window manager copies what it needs once, and a 256 px pixmap kept for the program's lifetime
+// would cost more memory than the rest of the window's art together.
+class BlownUpArtEngine : public QIconEngine {
+  public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QIconEngine* clone() const override { return new BlownUpArtEngine; }
+
+    QString key() const override { return QStringLiteral("zemplay-art"); }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int side : programIconSizes())
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
+
+    // The largest size that fits, or the smallest when none does.
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const std::vector<int> sides = programIconSizes();
+        int best = sides.front();
+        for (int side : sides)
+            if (side <= std::min(size.width(), size.height()))
+                best = side;
+        return {best, best};
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return QPixmap::fromImage(programIconAt(actualSize(size, mode, state).width()));
+    }
+};
+
+} // namespace
 
 std::vector<int> programIconSizes() {
     return {ZEMPLAY_ICON_SIZES};
@@ -26,8 +69,5 @@ QImage programIconAt(int size) {
 }
 
 QIcon programIcon() {
-    QIcon icon;
-    for (int size : programIconSizes())
-        icon.addPixmap(QPixmap::fromImage(programIconAt(size)));
-    return icon;
+    return QIcon(new BlownUpArtEngine);
 }

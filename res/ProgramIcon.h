@@ -18,5 +18,5 @@ QImage programIconArt();
 // art's side.
 QImage programIconAt(int size);
 
-// The window's icon, with a pixmap for every size.
+// The window's icon, offered at every size; each is drawn when asked for.
 QIcon programIcon();
