@@ -1,3 +1,4 @@
+#include "ChevronStyle.h"
 #include "Decoder.h"
 #include "MainWindow.h"
 #include "MediaControls.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QStyle>
 #include <cstdio>
 #include <cstdlib>
 
@@ -46,6 +48,7 @@ zemplay_window_main(const WindowStart* start) {
     qInstallMessageHandler(qtHandler);
     QApplication::setApplicationName(QStringLiteral("zemplay"));
     QApplication::setDesktopFileName(QStringLiteral("zemplay"));
+    QApplication::setStyle(new ChevronStyle(QApplication::style()->name()));
 
     MainWindow window(*start->decoder);
     // Ending at once: nothing of the window's may run after the library is released.
