@@ -46,6 +46,9 @@ bool Engine::open(const char* path, TrackInfo8* info) {
     close();
     if (!path)
         return false;
+    // Most of opening is reading the file: the sound server is reached meanwhile.
+    if (audioStarted_)
+        output_.connectAhead();
     return open(openSource(path), info);
 }
 

@@ -26,6 +26,11 @@ void Output::setRecoveryLimit(std::chrono::milliseconds limit) {
     pulse_.setRecoveryLimit(limit);
 }
 
+void Output::connectAhead() {
+    if (!std::getenv("SDL_AUDIODRIVER"))
+        pulse_.connectAhead();
+}
+
 bool Output::prepare(int32_t rate, int32_t channels) {
     close();
     channels_ = 0;

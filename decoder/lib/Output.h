@@ -38,6 +38,8 @@ class Output {
     // How long a lost device is looked for before playback gives up.
     void setRecoveryLimit(std::chrono::milliseconds limit);
 
+    // Gets the sound server's connection under way for a stream about to be prepared.
+    void connectAhead();
     // Picks the backend and sizes the buffers for a stream (1 or 2 channels); the device is not
     // opened yet, so the writer can fill the buffer first. Starts the open's time limit.
     bool prepare(int32_t rate, int32_t channels);

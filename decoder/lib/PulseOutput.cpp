@@ -94,18 +94,34 @@ void PulseOutput::setRecoveryLimit(std::chrono::milliseconds limit) {
     recoveryLimit_ = limit;
 }
 
+bool PulseOutput::startLoop() {
+    if (loop_)
+        return true;
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_)
+        return false;
+    if (pa_threaded_mainloop_start(loop_) < 0) {
+        pa_threaded_mainloop_free(loop_);
+        loop_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void PulseOutput::connectAhead() {
+    if (!startLoop())
+        return;
+    const Lock lock(loop_);
+    if (context_ && PA_CONTEXT_IS_GOOD(contextState()))
+        return;
+    dropContext();
+    connect();
+}
+
 bool PulseOutput::prepare(int32_t rate, int32_t channels, Deadline deadline) {
     close();
-    if (!loop_) {
-        loop_ = pa_threaded_mainloop_new();
-        if (!loop_)
-            return false;
-        if (pa_threaded_mainloop_start(loop_) < 0) {
-            pa_threaded_mainloop_free(loop_);
-            loop_ = nullptr;
-            return false;
-        }
-    }
+    if (!startLoop())
+        return false;
     const Lock lock(loop_);
     rate_ = rate;
     channels_ = channels;
@@ -118,9 +134,13 @@ bool PulseOutput::prepare(int32_t rate, int32_t channels, Deadline deadline) {
     failed_.store(false);
     if (contextState() == PA_CONTEXT_READY)
         return true;
-    dropContext();
-    return connect() && waitUntil(deadline, &PulseOutput::contextSettled) &&
-           contextState() == PA_CONTEXT_READY;
+    // A connection made ahead and still on its way is waited for, not made again.
+    if (!context_ || !PA_CONTEXT_IS_GOOD(contextState())) {
+        dropContext();
+        if (!connect())
+            return false;
+    }
+    return waitUntil(deadline, &PulseOutput::contextSettled) && contextState() == PA_CONTEXT_READY;
 }
 
 bool PulseOutput::start(Deadline deadline) {

@@ -39,6 +39,9 @@ class PulseOutput final : public OutputBackend {
     void setReleaseDelay(std::chrono::milliseconds) override {}
     void setRecoveryLimit(std::chrono::milliseconds limit) override;
 
+    // Starts connecting to the server, without waiting: a track being opened is scanned
+    // meanwhile, so its first sound does not wait for the connection.
+    void connectAhead();
     // Connects to the server unless connected.
     bool prepare(int32_t rate, int32_t channels, Deadline deadline) override;
     bool start(Deadline deadline) override;
@@ -59,6 +62,8 @@ class PulseOutput final : public OutputBackend {
   private:
     class Lock;
     using Clock = std::chrono::steady_clock;
+
+    bool startLoop();
 
     // All below run under the client library's lock.
     bool connect();
