@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSaveFile>
@@ -45,19 +46,22 @@ QString pictureBeside(const QString& trackPath) {
         QStringLiteral("cover.jpg"),  QStringLiteral("cover.jpeg"),  QStringLiteral("cover.png"),
         QStringLiteral("folder.jpg"), QStringLiteral("folder.jpeg"), QStringLiteral("folder.png"),
         QStringLiteral("front.jpg"),  QStringLiteral("front.jpeg"),  QStringLiteral("front.png")};
-    // Without QDir::CaseSensitive the names match in any case.
-    const QFileInfoList found =
-        QFileInfo(trackPath).dir().entryInfoList(names, QDir::Files | QDir::Readable, QDir::Name);
+    // Every name is compared here: QDir's name filters would compile a pattern for each, and
+    // the pattern library costs the player half a megabyte.
+    const QDir folder(QFileInfo(trackPath).absolutePath());
     QString best;
     qsizetype bestRank = names.size();
-    for (const QFileInfo& file : found) {
-        const qsizetype rank = names.indexOf(file.fileName().toLower());
-        if (rank >= 0 && rank < bestRank) {
-            best = file.absoluteFilePath();
+    for (QDirIterator it(folder.path(), QDir::Files | QDir::Readable); it.hasNext();) {
+        const QString name = it.nextFileInfo().fileName();
+        const qsizetype rank = names.indexOf(name.toLower());
+        // Of two names that differ only in case, the one that sorts first, whatever the
+        // folder's order.
+        if (rank >= 0 && (rank < bestRank || (rank == bestRank && name < best))) {
+            best = name;
             bestRank = rank;
         }
     }
-    return best;
+    return best.isEmpty() ? QString() : folder.filePath(best);
 }
 
 } // namespace CoverArt
