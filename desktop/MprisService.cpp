@@ -5,7 +5,6 @@
 #include "MprisRootAdaptor.h"
 #include "Player.h"
 #include "RunningPlayer.h"
-#include "TrackTags.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -173,7 +172,18 @@ void MprisService::setRate(double rate) {
         pause();
 }
 
-QVariantMap MprisService::metadata() const {
+QVariantMap MprisService::metadata() {
+    QVariantMap data = currentMetadata();
+    addTags(data);
+    if (!tagsWanted_) {
+        // Those who heard the metadata without them hear it again, once, if the tags add to it.
+        tagsWanted_ = true;
+        announceSoon();
+    }
+    return data;
+}
+
+QVariantMap MprisService::currentMetadata() const {
     QVariantMap data;
     data.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId()));
     if (!player_.trackOpen())
@@ -184,6 +194,12 @@ QVariantMap MprisService::metadata() const {
     if (!artist.isEmpty())
         data.insert(QStringLiteral("xesam:artist"), QStringList{artist});
     data.insert(QStringLiteral("xesam:url"), trackUrl(player_.filePath()));
+    return data;
+}
+
+void MprisService::addTags(QVariantMap& data) const {
+    if (!player_.trackOpen())
+        return;
     const DesktopTags& tags = desktopTags();
     if (!tags.album.isEmpty())
         data.insert(QStringLiteral("xesam:album"), tags.album);
@@ -191,11 +207,10 @@ QVariantMap MprisService::metadata() const {
         data.insert(QStringLiteral("xesam:trackNumber"), tags.trackNumber);
     if (!tags.artUrl.isEmpty())
         data.insert(QStringLiteral("mpris:artUrl"), tags.artUrl);
-    return data;
 }
 
 // Read when first asked for, which is after the track has started playing: the sound does not
-// wait for the tags.
+// wait for the tags. Until a client asks, they are not read at all: TagLib costs memory.
 const MprisService::DesktopTags& MprisService::desktopTags() const {
     if (tagsOfTrack_ == trackNumber_)
         return tags_;
@@ -204,7 +219,7 @@ const MprisService::DesktopTags& MprisService::desktopTags() const {
     if (!player_.trackOpen())
         return tags_;
     const QString path = player_.fileName();
-    const TrackTags read = readTrackTags(path);
+    const TrackTags read = tagsLoader_.read(path);
     tags_.album = read.album;
     tags_.trackNumber = read.trackNumber;
     QString cover = CoverArt::savedPicture(read.picture, CoverArt::cacheFolder());
@@ -299,10 +314,13 @@ QDBusObjectPath MprisService::trackId() const {
 // Every property of the player interface that can change, except the position, which clients
 // follow from the rate and Seeked.
 QVariantMap MprisService::playerProperties() const {
+    QVariantMap metadata = currentMetadata();
+    if (tagsWanted_)
+        addTags(metadata);
     return {{QStringLiteral("PlaybackStatus"), playbackStatus()},
             {QStringLiteral("LoopStatus"), loopStatus()},
             {QStringLiteral("Volume"), volume()},
-            {QStringLiteral("Metadata"), metadata()},
+            {QStringLiteral("Metadata"), metadata},
             {QStringLiteral("CanPlay"), trackOpen()},
             {QStringLiteral("CanPause"), trackOpen()},
             {QStringLiteral("CanSeek"), trackOpen()}};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TrackTagsLoader.h"
+
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -47,7 +49,8 @@ class MprisService : public QObject, protected QDBusContext {
     void setVolume(double volume);
     qlonglong position() const;
     void setRate(double rate);
-    QVariantMap metadata() const;
+    // A client's read: the first one brings the tags in, for this track and every later one.
+    QVariantMap metadata();
     bool trackOpen() const;
     void play();
     void pause();
@@ -74,6 +77,9 @@ class MprisService : public QObject, protected QDBusContext {
         QString artUrl;
     };
     const DesktopTags& desktopTags() const;
+    // The library's record of the open track, without its tags.
+    QVariantMap currentMetadata() const;
+    void addTags(QVariantMap& metadata) const;
     QDBusObjectPath trackId() const;
     QVariantMap playerProperties() const;
     void announceSoon();
@@ -85,6 +91,9 @@ class MprisService : public QObject, protected QDBusContext {
     bool announcing_ = false;
     quint64 trackNumber_ = 0;
     QVariantMap announced_;
+    // Once a client has read the metadata, the tags are announced too.
+    bool tagsWanted_ = false;
+    mutable TrackTagsLoader tagsLoader_;
     mutable DesktopTags tags_;
     mutable quint64 tagsOfTrack_ = ~quint64(0);
 };

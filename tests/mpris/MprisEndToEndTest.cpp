@@ -53,10 +53,11 @@ struct Player {
         }
     }
 
-    void start(const QStringList& arguments, const QString& folder = QString()) {
+    void start(const QStringList& arguments, const QString& folder = QString(),
+               const QString& executable = QStringLiteral(ZEMPLAY_PROGRAM)) {
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(folder);
-        program.start(QStringLiteral(ZEMPLAY_PROGRAM), arguments);
+        program.start(executable, arguments);
         ASSERT_TRUE(program.waitForStarted());
     }
 
@@ -270,6 +271,43 @@ TEST_F(MprisEndToEnd, PlayerctlReadsAlbumTrackNumberAndCover) {
     QFile picture(cover);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly) && picture.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), picture.readAll());
+}
+
+// The program without its tags module, which a broken installation may lack: it plays, the
+// desktop gets all but the album, the track number and the embedded cover, and it says why,
+// once, however many tracks the desktop asks about.
+TEST_F(MprisEndToEnd, WithoutTheTagsModuleThePlayerPlaysAndSaysSoOnce) {
+    QTemporaryDir installed;
+    const QString built = QFileInfo(QStringLiteral(ZEMPLAY_PROGRAM)).absolutePath();
+    for (const char* part : {"zemplay", "libvbmp3.so", "libzemplay_window.so"})
+        ASSERT_TRUE(QFile::copy(built + u'/' + QLatin1String(part),
+                                installed.filePath(QLatin1String(part))))
+            << part;
+    const QString song = tracks.filePath("tagged.mp3");
+    ASSERT_EQ(QProcess::execute(
+                  "lame", {"--quiet", "--tt", "Tagged", "--tl", "Album", "--tn", "5", a, song}),
+              0);
+    Player run;
+    run.env.remove("LD_LIBRARY_PATH");
+    run.start({song}, QString(), installed.filePath("zemplay"));
+    ASSERT_TRUE(waitFor(onTheBus));
+    EXPECT_TRUE(waitFor([] { return playerctl({"status"}) == "Playing"; }));
+    EXPECT_EQ(playerctl({"metadata", "--format", "{{xesam:title}}|{{xesam:album}}"}), "Tagged|");
+
+    playerctl({"open", QUrl::fromLocalFile(b).toString(QUrl::FullyEncoded)});
+    EXPECT_TRUE(waitFor([&] {
+        return playerctl({"metadata", "xesam:url"}) ==
+               QUrl::fromLocalFile(b).toString(QUrl::FullyEncoded);
+    }));
+    EXPECT_TRUE(waitFor([&] { return heard(run.output, b); }));
+    EXPECT_EQ(playerctl({"status"}), "Playing");
+    EXPECT_TRUE(run.running());
+    const QStringList lines = run.errors().split('\n').filter("zemplay:");
+    EXPECT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(
+        lines.value(0).startsWith("zemplay: album, track number and embedded cover are off: "))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.value(0).contains("libzemplay-tags.so")) << lines.join('\n').toStdString();
 }
 
 // A second start, by a relative name in its own folder, hands its file over and ends; the first

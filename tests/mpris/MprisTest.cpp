@@ -159,6 +159,88 @@ TEST(Mpris, MetadataCarriesAlbumTrackNumberAndCoverFromTheTags) {
               QUrl::fromLocalFile(beside).toString(QUrl::FullyEncoded));
 }
 
+// TagLib costs memory: the tags are read only once a client reads the metadata, then whoever
+// heard the metadata without them hears it again, once; from then on every track is announced
+// with its tags, read once.
+TEST(Mpris, TagsAreReadOnlyOnceAClientReadsTheMetadata) {
+    QTemporaryDir folder;
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.filePath("cache")));
+    const auto restoreCache = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", oldCache); });
+    const QString tone = folder.filePath("tone.wav");
+    ASSERT_EQ(QProcess::execute(
+                  "sox", {"-n", "-r", "44100", "-c", "2", tone, "synth", "0.2", "sine", "440"}),
+              0);
+    const auto tagged = [&](const QString& album, int number) {
+        const QString path = folder.filePath(album + ".mp3");
+        EXPECT_EQ(QProcess::execute("lame", {"--quiet", "--tl", album, "--tn",
+                                             QString::number(number), tone, path}),
+                  0);
+        return path;
+    };
+    const auto replace = [](const QString& path, const QString& by) {
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::copy(by, path));
+    };
+    const QString track = folder.filePath("track.mp3");
+    const QString plain = folder.filePath("plain.mp3");
+    ASSERT_EQ(QProcess::execute("lame", {"--quiet", tone, plain}), 0);
+    ASSERT_TRUE(QFile::copy(tagged("Opened", 1), track));
+    const QString read = tagged("Read", 2);
+    const QString later = tagged("Later", 3);
+    const QString next = tagged("Next", 4);
+
+    // Tags that add nothing are not announced.
+    {
+        MprisFixture f;
+        f.dialog->answers.push_back(plain);
+        f.button("openButton")->click();
+        f.forget();
+        EXPECT_FALSE(mapOf(f.get(kPlayer, "Metadata")).contains("xesam:album"));
+        EXPECT_TRUE(f.changes().empty());
+    }
+
+    MprisFixture f;
+    fillRecord(f.fake, "Song", "Artist");
+    f.dialog->answers.push_back(track);
+    f.button("openButton")->click();
+    std::vector<QVariantMap> seen = f.changes();
+    ASSERT_FALSE(seen.empty());
+    QVariantMap announced = mapOf(seen.back().value("Metadata"));
+    EXPECT_EQ(announced.value("xesam:title").toString(), "Song");
+    EXPECT_FALSE(announced.contains("xesam:album"));
+    EXPECT_FALSE(announced.contains("xesam:trackNumber"));
+    f.forget();
+
+    // The tags as the file has them when the client asks, not as it had them when opened.
+    replace(track, read);
+    QVariantMap metadata = mapOf(f.get(kPlayer, "Metadata"));
+    EXPECT_EQ(metadata.value("xesam:album").toString(), "Read");
+    EXPECT_EQ(metadata.value("xesam:trackNumber").toInt(), 2);
+    seen = f.changes();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front().keys(), QStringList{"Metadata"});
+    announced = mapOf(seen.front().value("Metadata"));
+    EXPECT_EQ(announced.keys(), metadata.keys());
+    EXPECT_EQ(announced.value("xesam:album").toString(), "Read");
+    EXPECT_EQ(announced.value("xesam:title").toString(), "Song");
+    f.forget();
+
+    // Read once per track.
+    replace(track, later);
+    EXPECT_EQ(mapOf(f.get(kPlayer, "Metadata")).value("xesam:album").toString(), "Read");
+    EXPECT_TRUE(f.changes().empty());
+
+    // A client is there: the next track is announced with its tags.
+    f.dialog->answers.push_back(next);
+    f.button("openButton")->click();
+    seen = f.changes();
+    ASSERT_FALSE(seen.empty());
+    announced = mapOf(seen.back().value("Metadata"));
+    EXPECT_EQ(announced.value("xesam:album").toString(), "Next");
+    EXPECT_EQ(announced.value("xesam:trackNumber").toInt(), 4);
+}
+
 TEST(Mpris, NoTrackMeansNoTrackAndNothingToPlay) {
     MprisFixture f;
     EXPECT_EQ(f.get(kPlayer, "PlaybackStatus").toString(), "Stopped");

@@ -1,0 +1,11 @@
+#include "TrackTagsModule.h"
+
+// The player goes on without the tags whatever happened here: nothing is thrown across the
+// module's edge.
+void zemplay_read_track_tags(const QString* path, TrackTags* tags) {
+    try {
+        *tags = readTrackTags(*path);
+    } catch (...) {
+        *tags = TrackTags();
+    }
+}
