@@ -1,5 +1,5 @@
 # The Debian package (`scripts/dev package`, or `cpack` in the build folder): the program in
-# /usr/bin, its library and window module in /usr/lib/zemplay, the desktop files and the manual
+# /usr/bin, its library and modules in /usr/lib/zemplay, the desktop files and the manual
 # page, with dependencies read from the shared libraries it links.
 
 set(CPACK_GENERATOR DEB)

@@ -2,8 +2,9 @@
 # Usage: check_package.sh BUILD_DIR VERSION AUDIO_FILE
 # Makes the Debian package from the build folder in a private folder, unpacks it and checks what
 # a Debian user gets: the dependencies its shared libraries need, the layout (the program's own
-# libraries private, nothing to link against), an unpacked program that finds its library and
-# window through its run path alone, the manual page, and lintian without errors.
+# libraries private, nothing to link against, TagLib needed by the tags module alone), an unpacked
+# program that finds its library and window through its run path alone, the manual page, and
+# lintian without errors.
 set -euo pipefail
 build=$1
 version=$2
@@ -40,6 +41,7 @@ depended+=$'\n'$(for p in $depended; do dpkg-query -W -f='${Depends}\n' "$p" 2>/
 
 # Layout.
 for file in usr/bin/zemplay usr/lib/zemplay/libvbmp3.so usr/lib/zemplay/libzemplay_window.so \
+    usr/lib/zemplay/libvbmp3-mp4.so usr/lib/zemplay/libzemplay-tags.so \
     usr/share/applications/zemplay.desktop usr/share/metainfo/io.github.zemplay.zemplay.metainfo.xml \
     usr/share/mime/packages/zemplay.xml usr/share/man/man1/zemplay.1.gz \
     usr/share/doc/zemplay/copyright usr/share/doc/zemplay/changelog.gz; do
@@ -61,6 +63,9 @@ exec_command=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/zemplay.deskto
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 while read -r elf; do
   for needed in $(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    # TagLib is for the tags module, loaded only when a desktop client reads a track's tags.
+    [[ $needed != libtag.so* || $elf == */usr/lib/zemplay/libzemplay-tags.so ]] ||
+      fail "${elf#"$root"} needs $needed"
     [ -e "$root/usr/lib/zemplay/$needed" ] && continue
     owner=$(dpkg -S "*/$multiarch/$needed" 2>/dev/null | head -n 1 | cut -d: -f1)
     [ -n "$owner" ] || { fail "${elf#"$root"} needs $needed, which no package provides"; continue; }
@@ -87,6 +92,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$loaded" ] || { fail "the unpacked program did not load its own library and window"; cat "$work/player.log" >&2; }
+# No desktop client has asked for the tags, so they were not read.
+! grep -q -e libzemplay-tags.so -e libtag.so <<<"$maps" || fail "the playing program loaded TagLib"
 kill "$player" 2>/dev/null || true
 wait "$player" 2>/dev/null || true
 player=
