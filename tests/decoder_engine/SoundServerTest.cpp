@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <future>
 #include <numbers>
 #include <vector>
@@ -247,6 +249,59 @@ TEST_F(SoundServer, AServerGoneLongerThanTheWaitLeavesTheTrackPausedWhereItWas) 
     EXPECT_GE(runs.front().first, lostAt) << describe(runs);
     EXPECT_LT(runs.front().first, lostAt + quickFrames) << describe(runs);
     EXPECT_EQ(runs.front().last, frames - 1) << describe(runs);
+}
+
+// Opening a file by name gets the server's connection under way; a server that went away or
+// came back between the open and play is reached afresh, and the whole track is heard.
+TEST_F(SoundServer, AServerThatChangedBetweenOpenAndPlayIsReachedAfresh) {
+    const int64_t frames = rate / 2;
+    const std::string path =
+        testing::TempDir() + "vbmp3-index-" + std::to_string(getpid()) + ".wav";
+    {
+        const auto source = indexSource(rate, frames);
+        std::vector<float> samples(static_cast<size_t>(frames) * 2);
+        source->read(samples.data(), static_cast<size_t>(frames));
+        std::vector<int16_t> pcm(samples.size());
+        std::transform(samples.begin(), samples.end(), pcm.begin(),
+                       [](float v) { return static_cast<int16_t>(std::lround(v * 32768.0f)); });
+        const auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<char*>(&v), 4); };
+        const auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<char*>(&v), 2); };
+        const uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2);
+        std::ofstream out(path, std::ios::binary);
+        out << "RIFF" << u32(36 + bytes) << "WAVEfmt " << u32(16) << u16(1) << u16(2) << u32(rate)
+            << u32(rate * 4) << u16(4) << u16(16) << "data" << u32(bytes);
+        out.write(reinterpret_cast<const char*>(pcm.data()), bytes);
+        ASSERT_TRUE(out.good());
+    }
+    struct Case {
+        const char* name;
+        bool upAtOpen;
+    } cases[] = {{"restarted after the open", true}, {"gone at the open", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.upAtOpen)
+            server_.kill();
+        ASSERT_TRUE(engine_.open(path.c_str(), nullptr));
+        std::this_thread::sleep_for(300ms);
+        if (c.upAtOpen)
+            server_.kill();
+        ASSERT_TRUE(server_.start()) << server_.log();
+        server_.startRecording("played.raw");
+        ASSERT_TRUE(engine_.play());
+        // Through the server's own client, not SDL's fallback.
+        const std::string inputs = server_.pactl("list sink-inputs");
+        EXPECT_NE(inputs.find("application.id = \"zemplay\""), std::string::npos) << inputs;
+        ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
+        std::this_thread::sleep_for(200ms);
+        server_.stopRecording();
+        // The monitor may miss a stream's first frames.
+        const std::vector<Span> runs = heardRuns(server_.recorded("played.raw"));
+        ASSERT_EQ(runs.size(), 1u) << describe(runs);
+        EXPECT_LT(runs.front().first, quickFrames) << describe(runs);
+        EXPECT_EQ(runs.front().last, frames - 1) << describe(runs);
+        engine_.close();
+    }
+    std::remove(path.c_str());
 }
 
 // The dancer reads what is heard, not what was last handed to the server half a second ahead.
