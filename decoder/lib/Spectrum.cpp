@@ -50,28 +50,45 @@ int Spectrum::framesFor(int32_t rate) {
     return static_cast<int>(std::clamp<int64_t>(even, 16, maxFrames));
 }
 
-Spectrum::Spectrum() {
-    setRate(referenceRate);
-}
+Spectrum::Spectrum() : size_(framesFor(referenceRate)) {}
 
 Spectrum::~Spectrum() = default;
 
 void Spectrum::setRate(int32_t rate) {
     const int size = framesFor(rate);
-    if (size == size_ && fft_)
+    if (size == size_)
         return;
     size_ = size;
-    fft_.reset(kiss_fftr_alloc(size_, 0, nullptr, nullptr));
-    in_.assign(static_cast<size_t>(size_), 0.0f);
-    out_.assign(static_cast<size_t>(size_ / 2 + 1), kiss_fft_cpx{});
-    makeWindow();
+    release();
 }
 
 void Spectrum::setWindow(int32_t kind) {
-    if (kind < Rectangular || kind > Blackman)
+    if (kind < Rectangular || kind > Blackman || kind == kind_)
         return;
     kind_ = kind;
-    makeWindow();
+    window_.clear();
+}
+
+// The transform and its window are made on the first look: a player whose analyzer stays off
+// never pays for them.
+bool Spectrum::ready() {
+    if (!fft_) {
+        fft_.reset(kiss_fftr_alloc(size_, 0, nullptr, nullptr));
+        if (!fft_)
+            return false;
+        in_.assign(static_cast<size_t>(size_), 0.0f);
+        out_.assign(static_cast<size_t>(size_ / 2 + 1), kiss_fft_cpx{});
+    }
+    if (window_.size() != static_cast<size_t>(size_))
+        makeWindow();
+    return true;
+}
+
+void Spectrum::release() {
+    fft_.reset();
+    window_.clear();
+    in_.clear();
+    out_.clear();
 }
 
 void Spectrum::makeWindow() {
@@ -100,6 +117,12 @@ void Spectrum::makeWindow() {
 }
 
 void Spectrum::compute(const float* frames, int channels, int32_t* specA, int32_t* specB) {
+    if (!ready()) {
+        for (int32_t* out : {specA, specB})
+            if (out)
+                std::fill(out, out + Bins, 0);
+        return;
+    }
     if (specA)
         computeChannel(frames, channels, 0, specA);
     if (!specB)
@@ -112,10 +135,6 @@ void Spectrum::compute(const float* frames, int channels, int32_t* specA, int32_
 }
 
 void Spectrum::computeChannel(const float* frames, int channels, int channel, int32_t* out) {
-    if (!fft_) {
-        std::fill(out, out + Bins, 0);
-        return;
-    }
     for (int n = 0; n < size_; ++n)
         in_[n] = frames[n * channels + channel] * window_[n];
     kiss_fftr(fft_.get(), in_.data(), out_.data());

@@ -55,6 +55,9 @@ class Spectrum {
     struct FftFree {
         void operator()(kiss_fftr_state* cfg) const;
     };
+    // False when the transform cannot be made.
+    bool ready();
+    void release();
     void makeWindow();
 
     std::unique_ptr<kiss_fftr_state, FftFree> fft_;
