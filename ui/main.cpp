@@ -7,15 +7,16 @@
 #include "WindowEntry.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -66,9 +67,8 @@ bool displayNamed() {
 }
 
 std::string startFolder() {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::current_path(error);
-    return error ? std::string() : folder.string();
+    const std::unique_ptr<char, decltype(&std::free)> folder(getcwd(nullptr, 0), &std::free);
+    return folder ? std::string(folder.get()) : std::string();
 }
 
 WindowEntry loadWindow() {

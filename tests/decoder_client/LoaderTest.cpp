@@ -139,7 +139,8 @@ TEST(Loader, FindsTheRealLibraryBesideTheExecutable) {
     ASSERT_EQ(candidates.size(), 3u);
     const auto exeDir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     EXPECT_EQ(candidates[0], (exeDir / "libvbmp3.so").string());
-    EXPECT_EQ(std::filesystem::path(candidates[1]).filename(), "libvbmp3.so");
+    EXPECT_EQ(candidates[1],
+              (exeDir / ZEMPLAY_PRIVATE_LIBDIR_FROM_BINDIR / "libvbmp3.so").lexically_normal());
     EXPECT_EQ(candidates[2], "libvbmp3.so");
 
     setenv("SDL_AUDIODRIVER", "dummy", 1);
