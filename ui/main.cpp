@@ -84,6 +84,10 @@ WindowEntry loadWindow() {
 // The window toolkit takes longer to load than the library takes to start playing, so a file
 // named on the command line is started first and the window is loaded after.
 int main(int argc, char** argv) {
+    // glibc raises these each time a large block is freed, after which the heap keeps blocks
+    // that size for good: the window icon's, made once at start, would stay for the whole run.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     if (const std::optional<int> answered = answerInformationRequest(argc, argv))
         return *answered;
     if (!displayNamed()) {
