@@ -40,16 +40,23 @@ bool Output::prepare(int32_t rate, int32_t channels) {
     rate_ = rate;
     channels_ = channels;
     const size_t frames = static_cast<size_t>(int64_t{rate} * ringSpan.count() / 1000);
-    ring_.reset(std::min(frames * static_cast<size_t>(channels), maxRingSamples));
+    const size_t samples = std::min(frames * static_cast<size_t>(channels), maxRingSamples);
 
     // A driver asked for by name is SDL's; a server that refuses at once leaves SDL its own
     // choice, but one that does not answer in time is not waited for twice.
     backend_ = &sdl_;
-    if (!std::getenv("SDL_AUDIODRIVER") && pulse_.prepare(rate, channels, deadline_))
+    if (!std::getenv("SDL_AUDIODRIVER") && pulse_.prepare(rate, channels, deadline_)) {
         backend_ = &pulse_;
-    else if (std::chrono::steady_clock::now() >= deadline_ ||
-             !sdl_.prepare(rate, channels, deadline_))
-        return false;
+        // The server is sent 16-bit samples and applies the volume itself, so they are kept as
+        // they will be sent, in half the memory.
+        ring_.reset(samples, RingBuffer::Storage::Pcm16);
+    } else {
+        // Our own gain goes on before the rounding to 16 bits.
+        ring_.reset(samples, RingBuffer::Storage::Float);
+        if (std::chrono::steady_clock::now() >= deadline_ ||
+            !sdl_.prepare(rate, channels, deadline_))
+            return false;
+    }
     backend_->setGains(gainLeft_, gainRight_);
     backend_->setTitle(title_);
     return true;

@@ -1,7 +1,6 @@
 #include "PulseOutput.h"
 
 #include "Spectrum.h"
-#include "Volume.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -125,8 +124,6 @@ bool PulseOutput::prepare(int32_t rate, int32_t channels, Deadline deadline) {
     const Lock lock(loop_);
     rate_ = rate;
     channels_ = channels;
-    scratch_.assign(static_cast<size_t>(rate / 20 + 1) * static_cast<size_t>(channels), 0.0f);
-    pcm_.assign(scratch_.size(), 0);
     base_ = 0;
     heard_ = 0;
     endOfStream_ = false;
@@ -376,16 +373,23 @@ void PulseOutput::writeSome() {
     size_t wanted = pa_stream_writable_size(stream_);
     if (wanted == static_cast<size_t>(-1))
         return;
-    wanted /= sizeof(int16_t) * channels;
+    const size_t frameBytes = sizeof(int16_t) * channels;
+    wanted /= frameBytes;
     while (wanted > 0) {
-        const size_t chunk = std::min(wanted, scratch_.size() / channels);
-        const size_t got = ring_.readKeeping(scratch_.data(), chunk * channels);
-        if (got == 0)
+        // Straight into the memory the server reads, in blocks as large as it takes: fewer
+        // blocks in flight, and no copy of our own.
+        void* block = nullptr;
+        size_t bytes = wanted * frameBytes;
+        if (pa_stream_begin_write(stream_, &block, &bytes) < 0)
             break;
-        for (size_t i = 0; i < got; ++i)
-            pcm_[i] = toPcm16(scratch_[i], 1.0f);
-        if (pa_stream_write(stream_, pcm_.data(), got * sizeof(int16_t), nullptr, 0,
-                            PA_SEEK_RELATIVE) < 0)
+        const size_t got =
+            ring_.readKeeping(static_cast<int16_t*>(block), bytes / frameBytes * channels);
+        if (got == 0) {
+            pa_stream_cancel_write(stream_);
+            break;
+        }
+        if (pa_stream_write(stream_, block, got * sizeof(int16_t), nullptr, 0, PA_SEEK_RELATIVE) <
+            0)
             break;
         wanted -= got / channels;
         if (uncorkOnWrite_ && !paused_)

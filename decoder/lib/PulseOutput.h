@@ -108,8 +108,6 @@ class PulseOutput final : public OutputBackend {
     bool uncorkOnWrite_ = false;
     int64_t base_ = 0; // the track frame at ring position 0
     int64_t heard_ = 0;
-    std::vector<float> scratch_;
-    std::vector<int16_t> pcm_;
 
     bool recovering_ = false;
     Clock::time_point troubleSince_;

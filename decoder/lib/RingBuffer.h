@@ -2,18 +2,22 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace vbmp3 {
 
 // Samples passed from one writer thread to one reader thread without locks. The reader may keep
 // what it has read for a while (to read it again, or to look at it) before giving the room back.
-// Positions count samples since the last clear.
+// Positions count samples since the last clear. Samples go in as floats and are kept either as
+// floats or rounded to 16 bits, for an output that takes nothing finer.
 class RingBuffer {
   public:
+    enum class Storage { Float, Pcm16 };
+
     explicit RingBuffer(size_t capacity = 0);
 
-    size_t capacity() const { return data_.size(); }
+    size_t capacity() const { return floats_.size() + pcm_.size(); }
     // Written and not read yet.
     size_t readable() const;
     size_t writable() const;
@@ -24,6 +28,7 @@ class RingBuffer {
     size_t read(float* dst, size_t n);
     // Reader side: as read, but the samples stay kept until released.
     size_t readKeeping(float* dst, size_t n);
+    size_t readKeeping(int16_t* dst, size_t n);
     // Reader side: gives back the room of kept samples before `position`.
     void release(size_t position);
     // Reader side: reads again from a kept `position`; false when it is no longer kept.
@@ -34,13 +39,16 @@ class RingBuffer {
     size_t readPosition() const { return taken_.load(std::memory_order_acquire); }
 
     // Only while neither side runs.
-    void reset(size_t capacity);
+    void reset(size_t capacity, Storage storage = Storage::Float);
     void clear();
 
   private:
-    void copyOut(size_t position, float* dst, size_t n) const;
+    template <typename Sample> size_t take(Sample* dst, size_t n);
+    template <typename Sample> void copyOut(size_t position, Sample* dst, size_t n) const;
 
-    std::vector<float> data_;
+    // One of the two holds the samples; the other is empty.
+    std::vector<float> floats_;
+    std::vector<int16_t> pcm_;
     // Running totals: written, read, and the oldest sample whose room is not free yet.
     std::atomic<size_t> written_{0};
     std::atomic<size_t> taken_{0};

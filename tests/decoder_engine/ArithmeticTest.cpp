@@ -206,6 +206,37 @@ TEST(RingBuffer, KeepsOrderAcrossTheWrapAndRefusesOverfill) {
     EXPECT_EQ(ring.read(out, 1), 0u);
 }
 
+// For an output that takes 16-bit samples they are rounded once, going in, as the output's own
+// rounding at unity gain would; whoever looks at them again sees what is heard.
+TEST(RingBuffer, SixteenBitStorageRoundsOnceGoingIn) {
+    RingBuffer ring;
+    ring.reset(6, RingBuffer::Storage::Pcm16);
+    EXPECT_EQ(ring.capacity(), 6u);
+    const float in[5] = {0.5f, -1.0f, 1.5f, 0.25f + 0.6f / 32768, -3e-6f};
+    EXPECT_EQ(ring.write(in, 5), 5u);
+    int16_t out[8] = {};
+    EXPECT_EQ(ring.readKeeping(out, 3), 3u);
+    EXPECT_EQ(ring.write(in, 5), 1u); // the kept samples still hold their room
+    ring.release(3);
+    EXPECT_EQ(ring.write(in + 1, 4), 3u); // wraps
+    EXPECT_EQ(ring.readKeeping(out + 3, 5), 5u);
+    const int16_t expected[8] = {16384, -32768, 32767, 8193, 0, 16384, -32768, 32767};
+    EXPECT_TRUE(std::equal(out, out + 8, expected));
+    float heard[3] = {};
+    ASSERT_TRUE(ring.copyAt(5, heard, 3)); // across the wrap
+    EXPECT_EQ(heard[0], 16384 / 32768.0f);
+    EXPECT_EQ(heard[1], -1.0f);
+    EXPECT_EQ(heard[2], 32767 / 32768.0f);
+
+    // A stream that goes to an output of its own gain keeps its floats exact again.
+    ring.reset(4, RingBuffer::Storage::Float);
+    const float fine = 0.3f + 1e-7f;
+    float back = 0;
+    EXPECT_EQ(ring.write(&fine, 1), 1u);
+    EXPECT_EQ(ring.read(&back, 1), 1u);
+    EXPECT_EQ(back, fine);
+}
+
 TEST(RingBuffer, OneWriterOneReaderLoseNothing) {
     RingBuffer ring(1000);
     constexpr int total = 200000;
