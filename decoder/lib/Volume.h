@@ -15,10 +15,14 @@ float volumeGain(int32_t volume);
 // One output sample at the given gain, rounded to 16 bits; a 16-bit source at unity gain comes
 // out unchanged.
 inline int16_t toPcm16(float sample, float gain) {
-    const float scaled = std::nearbyint(sample * gain * 32768.0f);
+    const float scaled = sample * gain * 32768.0f;
     if (std::isnan(scaled))
         return 0;
-    return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+    // Rounds half to even, as nearbyint does, but inline: a call into libm here pages in a
+    // part of it that nothing else in the player uses.
+    constexpr float shifter = 12582912.0f; // 1.5 * 2^23: its unit in the last place is 1
+    const float clamped = std::clamp(scaled, -32768.0f, 32767.0f);
+    return static_cast<int16_t>((clamped + shifter) - shifter);
 }
 
 } // namespace vbmp3

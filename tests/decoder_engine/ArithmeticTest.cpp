@@ -32,6 +32,17 @@ TEST(Volume, UnityGainKeepsEverySixteenBitValue) {
         ASSERT_EQ(toPcm16(v / 32768.0f, 1.0f), v);
 }
 
+TEST(Volume, RoundsHalfToEven) {
+    struct Case {
+        float scaled;
+        int16_t sample;
+    } cases[] = {{0.5f, 0},        {1.5f, 2},         {2.5f, 2},           {-0.5f, 0},
+                 {-1.5f, -2},      {-2.5f, -2},       {0.49999997f, 0},    {100.75f, 101},
+                 {-100.25f, -100}, {32766.5f, 32766}, {-32767.5f, -32768}, {32767.4f, 32767}};
+    for (const Case& c : cases)
+        EXPECT_EQ(toPcm16(c.scaled / 32768.0f, 1.0f), c.sample) << c.scaled;
+}
+
 TEST(Volume, ClipsOverloadAndSilencesNaN) {
     EXPECT_EQ(toPcm16(1.5f, 1.0f), 32767);
     EXPECT_EQ(toPcm16(-1.5f, 1.0f), -32768);
