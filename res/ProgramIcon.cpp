@@ -40,8 +40,11 @@ class BlownUpArtEngine : public QIconEngine {
         return {best, best};
     }
 
+    // In the format X11 window icons are made of, so the window system's copy of each size is
+    // the only one made.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return QPixmap::fromImage(programIconAt(actualSize(size, mode, state).width()));
+        return QPixmap::fromImage(programIconAt(actualSize(size, mode, state).width()),
+                                  Qt::NoFormatConversion);
     }
 };
 
