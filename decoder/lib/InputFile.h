@@ -35,7 +35,7 @@ int64_t seekTarget(int64_t pos, int64_t size, int64_t offset, int whence);
 // pieces of a frame or a header (a length scan reads every header of the file), so small reads
 // going forward are served from one larger read ahead.
 struct ByteRange {
-    static constexpr size_t readAhead = 64 * 1024;
+    static constexpr size_t readAhead = 16 * 1024;
 
     std::shared_ptr<InputFile> file;
     int64_t begin = 0;
