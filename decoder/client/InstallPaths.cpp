@@ -11,15 +11,15 @@ std::vector<std::string> installedCandidates(const std::string& fileName) {
     char exe[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe);
     if (length > 0 && static_cast<size_t>(length) < sizeof exe) {
+        // The link is absolute, so every folder up to the root has a slash before it.
         std::string folder(exe, static_cast<size_t>(length));
-        folder.erase(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
+        const auto up = [&folder] { folder.erase(folder.rfind('/')); };
+        up();
         paths.push_back(folder + '/' + fileName);
         // Relative to the program, so an installation moved to another prefix still holds.
         std::string_view relative = ZEMPLAY_PRIVATE_LIBDIR_FROM_BINDIR;
-        while (relative.starts_with("../") && folder.rfind('/') != std::string::npos) {
-            folder.erase(folder.rfind('/'));
-            relative.remove_prefix(3);
-        }
+        for (; relative.starts_with("../") && !folder.empty(); relative.remove_prefix(3))
+            up();
         paths.push_back(folder + '/' + std::string(relative) + '/' + fileName);
     }
     paths.push_back(fileName);
