@@ -1,6 +1,6 @@
 // Any bytes as an MP4 file through the MP4 module (FFmpeg's mov demuxer, AAC and ALAC):
 // opening, decoding, mixing down and seeking.
-#include "Mp4Plugin.h"
+#include "input/Mp4Plugin.h"
 
 #include <algorithm>
 #include <cmath>

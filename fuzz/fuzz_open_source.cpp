@@ -1,6 +1,6 @@
 // Any bytes as a file through recognition, decoding and seeking.
 #include "FuzzFile.h"
-#include "Source.h"
+#include "input/Source.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Any bytes as a file through the RIFF chunk reader.
 #include "FuzzFile.h"
-#include "RiffReader.h"
+#include "input/RiffReader.h"
 
 #include <cstdlib>
 

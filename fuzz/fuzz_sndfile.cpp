@@ -1,8 +1,8 @@
 // Any bytes as a FLAC, Ogg (Opus) or AIFF file through libsndfile, and as Ogg Vorbis through
 // libvorbisfile: opening, decoding, mixing down and seeking.
 #include "FuzzFile.h"
-#include "SndfileSource.h"
-#include "VorbisSource.h"
+#include "input/SndfileSource.h"
+#include "input/VorbisSource.h"
 
 #include <cmath>
 #include <cstdlib>

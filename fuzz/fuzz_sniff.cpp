@@ -1,7 +1,7 @@
 // Any bytes through the MPEG frame, Xing/Info, ID3v2 and file signature parsers, in memory.
-#include "Id3Tags.h"
-#include "Sniff.h"
-#include "Text.h"
+#include "input/Id3Tags.h"
+#include "input/Sniff.h"
+#include "input/Text.h"
 
 #include <cstdlib>
 #include <span>

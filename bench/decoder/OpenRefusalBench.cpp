@@ -2,7 +2,7 @@
 // takes: every regular file under the given folders (default: this system's programs and
 // libraries) through the same recognition as vbmp3_open.
 //   open_refusal_bench [folder...]
-#include "Source.h"
+#include "input/Source.h"
 
 #include <algorithm>
 #include <chrono>

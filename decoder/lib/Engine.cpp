@@ -1,7 +1,7 @@
 #include "Engine.h"
 
 #include "TrackRecord.h"
-#include "Volume.h"
+#include "output/Volume.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Output.h"
-#include "Source.h"
-#include "Spectrum.h"
+#include "input/Source.h"
+#include "output/Output.h"
+#include "output/Spectrum.h"
 #include "vbmp3.h"
 
 #include <chrono>

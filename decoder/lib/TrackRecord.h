@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Source.h"
+#include "input/Source.h"
 #include "vbmp3.h"
 
 #include <string_view>

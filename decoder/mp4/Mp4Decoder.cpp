@@ -1,7 +1,7 @@
 // The MP4 module: AAC and ALAC audio in MP4/M4A files through FFmpeg, which reads only the
 // bytes the library hands it, with only the mov demuxer and those two decoders.
-#include "ChannelMix.h"
-#include "Mp4Plugin.h"
+#include "input/ChannelMix.h"
+#include "input/Mp4Plugin.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,8 +1,8 @@
-#include "Output.h"
-#include "RingBuffer.h"
-#include "Spectrum.h"
 #include "TrackRecord.h"
-#include "Volume.h"
+#include "output/Output.h"
+#include "output/RingBuffer.h"
+#include "output/Spectrum.h"
+#include "output/Volume.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "AudioDriver.h"
 #include "Engine.h"
 #include "GeneratedSource.h"
-#include "Volume.h"
+#include "output/Volume.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Id3Tags.h"
-#include "InputFile.h"
-#include "Sniff.h"
-#include "Text.h"
+#include "input/Id3Tags.h"
+#include "input/InputFile.h"
+#include "input/Sniff.h"
+#include "input/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Source.h"
+#include "input/Source.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "VorbisSource.h"
 
+#include "CommentTags.h"
 #include "SampleRange.h"
 #include "Text.h"
 
@@ -64,10 +65,12 @@ std::unique_ptr<Source> VorbisSource::open(std::shared_ptr<InputFile> file) {
         src->downmix_.emplace(vorbisSpeakerOrder(info->channels));
     TrackMeta& meta = src->meta_;
     if (vorbis_comment* tags = ov_comment(&f.vf, 0)) {
-        if (const char* title = vorbis_comment_query(tags, "TITLE", 0))
-            meta.title = tagTextToUtf8(title);
-        if (const char* artist = vorbis_comment_query(tags, "ARTIST", 0))
-            meta.artist = tagTextToUtf8(artist);
+        PlaybackTags found;
+        for (int i = 0; i < tags->comments; ++i) {
+            if (tags->user_comments[i] && tags->comment_lengths[i] >= 0)
+                found.addComment({tags->user_comments[i], size_t(tags->comment_lengths[i])});
+        }
+        found.fillMeta(meta);
     }
     meta.rate = int32_t(info->rate);
     meta.channels = std::min(info->channels, 2);

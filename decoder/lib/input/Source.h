@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vbmp3 {
@@ -15,6 +16,15 @@ struct TrackMeta {
     int32_t channels = 0;
     int32_t bitrateKbps = 0;
     int64_t frames = 0; // exact length in sample frames, gapless
+    // The track's ReplayGain, when its tags carry one: the gain in dB against the ReplayGain
+    // reference level, and the peak as a linear sample value (0: unknown).
+    std::optional<double> trackGainDb;
+    double trackPeak = 0;
+    // Loop points from the tags, in frames of the track: a loop from loopStart up to (not
+    // including) loopEnd; -1 where the tags say nothing. Checked against the length by the
+    // engine, not here.
+    int64_t loopStart = -1;
+    int64_t loopEnd = -1;
 };
 
 // A decoded stream: interleaved float samples in [-1, 1], `channels` per frame.
