@@ -1,8 +1,10 @@
 #include "CoverArt.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSaveFile>
@@ -31,14 +33,36 @@ QString savedPicture(const QByteArray& picture, const QString& folder) {
     const QString path = folder + u'/' + name + u'.' + type.preferredSuffix();
     // Named by its content: a file of that name and size already holds it.
     const QFileInfo saved(path);
-    if (saved.isFile() && saved.size() == picture.size())
+    if (saved.isFile() && saved.size() == picture.size()) {
+        // Its time says when it was last wanted, so the cache lets the oldest go first.
+        QFile used(path);
+        if (used.open(QIODevice::ReadWrite))
+            used.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
         return path;
+    }
     if (!QDir().mkpath(folder))
         return {};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size() || !file.commit())
         return {};
     return path;
+}
+
+void trimCache(const QString& folder, qint64 limitBytes, const QString& keep) {
+    QFileInfoList pictures =
+        QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Time | QDir::Reversed);
+    qint64 total = 0;
+    for (const QFileInfo& picture : pictures)
+        total += picture.size();
+    const QString kept = QFileInfo(keep).absoluteFilePath();
+    for (const QFileInfo& picture : pictures) {
+        if (total <= limitBytes)
+            break;
+        if (picture.absoluteFilePath() == kept)
+            continue;
+        if (QFile::remove(picture.absoluteFilePath()))
+            total -= picture.size();
+    }
 }
 
 QString pictureBeside(const QString& trackPath) {

@@ -5,6 +5,7 @@
 #include "MprisRootAdaptor.h"
 #include "Player.h"
 #include "RunningPlayer.h"
+#include "TagReader.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -63,6 +64,8 @@ MprisService::MprisService(Player& player, QObject* parent)
     new MprisPlayerAdaptor(this);
     connect(&player_, &Player::trackChanged, this, [this] {
         ++trackNumber_;
+        if (tagsWanted_)
+            readTags();
         announceSoon();
     });
     // Where the sound now is, to the microsecond.
@@ -77,6 +80,8 @@ MprisService::MprisService(Player& player, QObject* parent)
 }
 
 MprisService::~MprisService() {
+    tagThread_.quit();
+    tagThread_.wait();
     if (!published_)
         return;
     bus_.unregisterService(QLatin1String(serviceName));
@@ -178,7 +183,7 @@ QVariantMap MprisService::metadata() {
     if (!tagsWanted_) {
         // Those who heard the metadata without them hear it again, once, if the tags add to it.
         tagsWanted_ = true;
-        announceSoon();
+        readTags();
     }
     return data;
 }
@@ -198,9 +203,9 @@ QVariantMap MprisService::currentMetadata() const {
 }
 
 void MprisService::addTags(QVariantMap& data) const {
-    if (!player_.trackOpen())
+    if (!player_.trackOpen() || tagsOfTrack_ != trackNumber_)
         return;
-    const DesktopTags& tags = desktopTags();
+    const DesktopTags& tags = tags_;
     if (!tags.album.isEmpty())
         data.insert(QStringLiteral("xesam:album"), tags.album);
     if (tags.trackNumber > 0)
@@ -211,23 +216,33 @@ void MprisService::addTags(QVariantMap& data) const {
 
 // Read when first asked for, which is after the track has started playing: the sound does not
 // wait for the tags. Until a client asks, they are not read at all: TagLib costs memory.
-const MprisService::DesktopTags& MprisService::desktopTags() const {
-    if (tagsOfTrack_ == trackNumber_)
-        return tags_;
-    tagsOfTrack_ = trackNumber_;
-    tags_ = {};
+void MprisService::readTags() {
     if (!player_.trackOpen())
-        return tags_;
-    const QString path = player_.fileName();
-    const TrackTags read = tagsLoader_.read(path);
-    tags_.album = read.album;
-    tags_.trackNumber = read.trackNumber;
-    QString cover = CoverArt::savedPicture(read.picture, CoverArt::cacheFolder());
-    if (cover.isEmpty())
-        cover = CoverArt::pictureBeside(path);
-    if (!cover.isEmpty())
-        tags_.artUrl = QString::fromLatin1(QUrl::fromLocalFile(cover).toEncoded());
-    return tags_;
+        return;
+    if (!tagReader_) {
+        tagReader_ = new TagReader;
+        tagReader_->moveToThread(&tagThread_);
+        connect(&tagThread_, &QThread::finished, tagReader_, &QObject::deleteLater);
+        connect(tagReader_, &TagReader::tagsRead, this, &MprisService::takeTags);
+        tagThread_.setObjectName(QStringLiteral("tag reader"));
+        tagThread_.start();
+    }
+    QMetaObject::invokeMethod(
+        tagReader_,
+        [reader = tagReader_, track = trackNumber_, path = player_.fileName()] {
+            reader->read(track, path);
+        },
+        Qt::QueuedConnection);
+}
+
+// Tags of a track that has since been replaced are dropped; the next track's are on their way.
+void MprisService::takeTags(quint64 track, const QString& album, int trackNumber,
+                            const QString& artUrl) {
+    if (track != trackNumber_)
+        return;
+    tagsOfTrack_ = track;
+    tags_ = {album, trackNumber, artUrl};
+    announceSoon();
 }
 
 bool MprisService::trackOpen() const {
@@ -315,8 +330,7 @@ QDBusObjectPath MprisService::trackId() const {
 // follow from the rate and Seeked.
 QVariantMap MprisService::playerProperties() const {
     QVariantMap metadata = currentMetadata();
-    if (tagsWanted_)
-        addTags(metadata);
+    addTags(metadata);
     return {{QStringLiteral("PlaybackStatus"), playbackStatus()},
             {QStringLiteral("LoopStatus"), loopStatus()},
             {QStringLiteral("Volume"), volume()},

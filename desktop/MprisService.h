@@ -1,7 +1,5 @@
 #pragma once
 
-#include "TrackTagsLoader.h"
-
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -9,9 +7,11 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QVariantMap>
 
 class Player;
+class TagReader;
 
 // The player as the desktop sees it: MPRIS 2 (media keys, the shell's media controls,
 // playerctl, KDE Connect) on the session bus. Commands go to the same Player slots the window's
@@ -49,7 +49,8 @@ class MprisService : public QObject, protected QDBusContext {
     void setVolume(double volume);
     qlonglong position() const;
     void setRate(double rate);
-    // A client's read: the first one brings the tags in, for this track and every later one.
+    // A client's read: answered at once with what is known; the first one has the tags read, for
+    // this track and every later one, and they are announced when they come.
     QVariantMap metadata();
     bool trackOpen() const;
     void play();
@@ -76,7 +77,8 @@ class MprisService : public QObject, protected QDBusContext {
         int trackNumber = 0;
         QString artUrl;
     };
-    const DesktopTags& desktopTags() const;
+    void readTags();
+    void takeTags(quint64 track, const QString& album, int trackNumber, const QString& artUrl);
     // The library's record of the open track, without its tags.
     QVariantMap currentMetadata() const;
     void addTags(QVariantMap& metadata) const;
@@ -93,7 +95,9 @@ class MprisService : public QObject, protected QDBusContext {
     QVariantMap announced_;
     // Once a client has read the metadata, the tags are announced too.
     bool tagsWanted_ = false;
-    mutable TrackTagsLoader tagsLoader_;
-    mutable DesktopTags tags_;
-    mutable quint64 tagsOfTrack_ = ~quint64(0);
+    // Off the window's thread, started when the tags are first wanted.
+    QThread tagThread_;
+    TagReader* tagReader_ = nullptr;
+    DesktopTags tags_;
+    quint64 tagsOfTrack_ = ~quint64(0);
 };

@@ -9,3 +9,7 @@ void zemplay_read_track_tags(const QString* path, TrackTags* tags) {
         *tags = TrackTags();
     }
 }
+
+int32_t zemplay_tags_interfaceVersion(void) {
+    return kTrackTagsInterfaceVersion;
+}

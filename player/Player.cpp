@@ -49,18 +49,18 @@ void Player::closeLibrary() {
     decoder_.free();
 }
 
-// Mirrored by the launcher's head start for a file named on the command line.
+// The launcher's head start makes the same track start ahead, from the same description.
 void Player::openFile(const QByteArray& path) {
     if (trackOpen_) {
         decoder_.close();
         setState(stopped);
     }
 
-    // The library sees the previous track's record and may rewrite the path in place; both are
-    // read back whether the open succeeded or not.
+    // The path and the record are read back whether the open succeeded or not.
     QByteArray bytes = path;
     TrackInfo8 record = track_.toRecord();
-    trackOpen_ = decoder_.open(bytes.data(), &record) != 0;
+    const TrackStartCalls start = trackStartCalls(decoder_, bytes.data(), &record);
+    trackOpen_ = start.opened;
     track_ = TrackDetails::fromRecord(record);
     filePath_ = QByteArray(bytes.constData());
     fileName_ = QFile::decodeName(filePath_);
@@ -80,7 +80,7 @@ void Player::openFile(const QByteArray& path) {
         (int64_t(track_.length) + seekStepSeconds_ - 1) / seekStepSeconds_, 0, seekBarLimit));
     emit seekBarChanged(seekValue_, seekMaximum_, seekEnabled_);
     setTitle(shownTitle(track_.title, fileName_), false);
-    play();
+    showPlayCalls(start.play);
     // Read after the calls the head start makes ahead, so they stay the same calls.
     int64_t lengthFrames = 0;
     int32_t rate = 0;
@@ -88,20 +88,23 @@ void Player::openFile(const QByteArray& path) {
     lengthMicroseconds_ = toMicroseconds(lengthFrames, rate);
 }
 
-// Mirrored by the launcher's head start (state, then play).
 void Player::play() {
-    const int32_t state = queryState();
-    if (state == stopped) {
+    showPlayCalls(playCalls(decoder_));
+}
+
+void Player::showPlayCalls(const PlayCalls& calls) {
+    position_ = calls.position;
+    setState(calls.state);
+    if (calls.state == stopped) {
         showSeekPosition(0);
-        const bool played = startPlaying();
-        setSeekEnabled(played);
-        setPolling(played);
+        showPlayed(calls.succeeded);
+        setSeekEnabled(calls.succeeded);
+        setPolling(calls.succeeded);
         startDancerIfOn();
-    } else if (state == paused) {
-        const bool resumed = decoder_.restart() != 0;
-        if (resumed)
+    } else if (calls.state == paused) {
+        if (calls.succeeded)
             setState(playing);
-        setPolling(resumed);
+        setPolling(calls.succeeded);
         startDancerIfOn();
     }
 }
@@ -201,13 +204,17 @@ void Player::holdSeekBar() {
 // Plays the open track from its start.
 bool Player::startPlaying() {
     const bool played = decoder_.play() != 0;
+    showPlayed(played);
+    return played;
+}
+
+void Player::showPlayed(bool played) {
     if (played) {
         position_ = 0;
         setState(playing);
     } else if (trackOpen_) {
         emit playFailed();
     }
-    return played;
 }
 
 int32_t Player::queryState() {

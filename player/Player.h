@@ -130,6 +130,8 @@ class Player : public QObject {
     void stopDancerUnlessPlaying();
     void setTitle(const QString& title, bool failure);
     bool startPlaying();
+    void showPlayed(bool played);
+    void showPlayCalls(const PlayCalls& calls);
 
     Decoder& decoder_;
     QTimer pollTimer_;

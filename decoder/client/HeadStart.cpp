@@ -4,12 +4,18 @@
 
 namespace {
 
-// The head start's side of the library's start: each call made now, its result kept.
+// The head start's side of the start calls: each call made now, its result kept.
 struct CallsAhead {
     HeadStartDecoder& decoder;
     int16_t init() { return decoder.initAhead(); }
     void setFftWindow(int32_t kind) { decoder.setFftWindowAhead(kind); }
     void getVolume(int32_t* left, int32_t* right) { decoder.getVolumeAhead(left, right); }
+    int16_t open(char* path, TrackInfo8* record) { return decoder.openAhead(path, record); }
+    int32_t getState(int32_t* position) { return decoder.getStateAhead(position); }
+    int16_t play() { return decoder.playAhead(); }
+    // A track just opened is stopped; were it not, the window makes this call itself, as nothing
+    // was made ahead of it.
+    int16_t restart() { return 0; }
 };
 
 } // namespace
@@ -35,11 +41,7 @@ void startAhead(HeadStartDecoder& decoder, const std::string& commandLine,
     if (!startLibraryCalls(ahead, start, &volume) ||
         volumeSentBack(volume, start.volume, volumeMaximum))
         return;
+    std::string path = commandLine;
     TrackInfo8 record{};
-    if (decoder.openAhead(commandLine, &record) == 0)
-        return;
-    int32_t position = 0;
-    if (decoder.getStateAhead(&position) != 0)
-        return;
-    decoder.playAhead();
+    trackStartCalls(ahead, path.data(), &record);
 }

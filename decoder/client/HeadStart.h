@@ -13,9 +13,10 @@ class HeadStartDecoder;
 std::string commandLineOf(int argc, char** argv, const std::string& startFolder);
 
 // The window's first library calls for a file named on the command line, made before the
-// toolkit has loaded so the file is heard at once: the library's start (StartCalls.h, with the
-// player's values), then open, state and play (Player::openFile, Player::play). It stops where
-// the window's own calls could differ: a failure, a volume the volume bar would send back, a
-// path that is not absolute. The path goes to the library as bytes, as the window passes it.
+// toolkit has loaded so the file is heard at once: the library's start and the track's start
+// (StartCalls.h, with the player's values), as Player::startLibrary and Player::openFile make
+// them. It stops where the window's own calls could differ: a failure, a volume the volume bar
+// would send back, a path that is not absolute. The path goes to the library as bytes, as the
+// window passes it.
 void startAhead(HeadStartDecoder& decoder, const std::string& commandLine,
                 const LibraryStart& start, int32_t volumeMaximum);

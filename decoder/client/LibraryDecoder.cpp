@@ -1,18 +1,20 @@
 #include "LibraryDecoder.h"
 #include "InstallPaths.h"
 
+#include "ModuleLoader.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
 constexpr const char* libraryName = "libvbmp3.so";
-
-template <typename Function> bool bindOne(void* handle, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
-}
+// The library's version is its interface's: the hundreds change only when a call changes
+// meaning, while calls added beside the fifteen keep them.
+constexpr int32_t lowestVersion = 100;
+constexpr int32_t highestVersion = 199;
 
 } // namespace
 
@@ -21,10 +23,7 @@ LibraryDecoder::LibraryDecoder() : LibraryDecoder(defaultCandidates()) {}
 LibraryDecoder::LibraryDecoder(std::vector<std::string> candidates)
     : candidates_(std::move(candidates)) {}
 
-LibraryDecoder::~LibraryDecoder() {
-    if (handle_)
-        dlclose(handle_);
-}
+LibraryDecoder::~LibraryDecoder() = default;
 
 std::vector<std::string> LibraryDecoder::defaultCandidates() {
     return installedCandidates(libraryName);
@@ -34,75 +33,91 @@ void LibraryDecoder::load() {
     if (tried_)
         return;
     tried_ = true;
-    for (const std::string& candidate : candidates_) {
-        // Bound lazily: every function it needs is looked up below, and binding the rest of its
-        // dependencies up front would only delay the first sound.
-        void* handle = dlopen(candidate.c_str(), RTLD_LAZY | RTLD_LOCAL);
-        if (!handle)
-            continue;
-        if (bind(handle)) {
-            handle_ = handle;
-            return;
-        }
+    // Bound lazily: every function it needs is looked up below, and binding the rest of its
+    // dependencies up front would only delay the first sound.
+    ModuleLoader loader(candidates_, RTLD_LAZY);
+    module_ = loader.load([this](const LoadedModule& module) {
+        std::string refused = bind(module);
+        if (refused.empty())
+            refused = ModuleLoader::checkInterfaceVersion(module, "vbmp3_getVersion", lowestVersion,
+                                                          highestVersion);
         // An incomplete library is no library; a later candidate may be whole.
-        api_ = {};
-        dlclose(handle);
-    }
+        if (!refused.empty())
+            api_ = {};
+        return refused;
+    });
+    loadError_ = loader.error();
+    if (!module_)
+        std::fprintf(stderr, "zemplay: the decoder library cannot be used: %s\n",
+                     loadError_.c_str());
 }
 
-bool LibraryDecoder::bind(void* handle) {
-    return bindOne(handle, "vbmp3_init", api_.init) && bindOne(handle, "vbmp3_free", api_.free) &&
-           bindOne(handle, "vbmp3_open", api_.open) && bindOne(handle, "vbmp3_close", api_.close) &&
-           bindOne(handle, "vbmp3_play", api_.play) && bindOne(handle, "vbmp3_stop", api_.stop) &&
-           bindOne(handle, "vbmp3_pause", api_.pause) &&
-           bindOne(handle, "vbmp3_restart", api_.restart) &&
-           bindOne(handle, "vbmp3_getState", api_.getState) &&
-           bindOne(handle, "vbmp3_seek", api_.seek) &&
-           bindOne(handle, "vbmp3_setVolume", api_.setVolume) &&
-           bindOne(handle, "vbmp3_getVolume", api_.getVolume) &&
-           bindOne(handle, "vbmp3_getSpectrum", api_.getSpectrum) &&
-           bindOne(handle, "vbmp3_setFftWindow", api_.setFftWindow) &&
-           bindOne(handle, "vbmp3_getVersion", api_.getVersion) &&
-           bindOne(handle, "vbmp3_getTiming", api_.getTiming);
+std::string LibraryDecoder::bind(const LoadedModule& module) {
+    struct Entry {
+        const char* name;
+        bool found;
+    };
+    const Entry entries[] = {
+        {"vbmp3_init", module.bind("vbmp3_init", api_.init)},
+        {"vbmp3_free", module.bind("vbmp3_free", api_.free)},
+        {"vbmp3_open", module.bind("vbmp3_open", api_.open)},
+        {"vbmp3_close", module.bind("vbmp3_close", api_.close)},
+        {"vbmp3_play", module.bind("vbmp3_play", api_.play)},
+        {"vbmp3_stop", module.bind("vbmp3_stop", api_.stop)},
+        {"vbmp3_pause", module.bind("vbmp3_pause", api_.pause)},
+        {"vbmp3_restart", module.bind("vbmp3_restart", api_.restart)},
+        {"vbmp3_getState", module.bind("vbmp3_getState", api_.getState)},
+        {"vbmp3_seek", module.bind("vbmp3_seek", api_.seek)},
+        {"vbmp3_setVolume", module.bind("vbmp3_setVolume", api_.setVolume)},
+        {"vbmp3_getVolume", module.bind("vbmp3_getVolume", api_.getVolume)},
+        {"vbmp3_getSpectrum", module.bind("vbmp3_getSpectrum", api_.getSpectrum)},
+        {"vbmp3_setFftWindow", module.bind("vbmp3_setFftWindow", api_.setFftWindow)},
+        {"vbmp3_getVersion", module.bind("vbmp3_getVersion", api_.getVersion)},
+        {"vbmp3_getTiming", module.bind("vbmp3_getTiming", api_.getTiming)},
+    };
+    for (const Entry& entry : entries)
+        if (!entry.found)
+            return ModuleLoader::missingFunction(module, entry.name);
+    return {};
 }
 
 int16_t LibraryDecoder::init() {
     load();
-    return handle_ ? api_.init() : 0;
+    return module_ ? api_.init() : 0;
 }
 
 void LibraryDecoder::free() {
-    if (handle_)
+    if (module_)
         api_.free();
 }
 
 int16_t LibraryDecoder::open(char* path, TrackInfo8* info) {
-    return handle_ ? api_.open(path, info) : 0;
+    return module_ ? api_.open(path, info) : 0;
 }
 
 void LibraryDecoder::close() {
-    if (handle_)
+    if (module_)
         api_.close();
 }
 
 int16_t LibraryDecoder::play() {
-    return handle_ ? api_.play() : 0;
+    return module_ ? api_.play() : 0;
 }
 
 int16_t LibraryDecoder::stop() {
-    return handle_ ? api_.stop() : 0;
+    return module_ ? api_.stop() : 0;
 }
 
 int16_t LibraryDecoder::pause() {
-    return handle_ ? api_.pause() : 0;
+    return module_ ? api_.pause() : 0;
 }
 
 int16_t LibraryDecoder::restart() {
-    return handle_ ? api_.restart() : 0;
+    return module_ ? api_.restart() : 0;
 }
 
 int32_t LibraryDecoder::getState(int32_t* pos) {
-    if (handle_)
+    if (module_)
         return api_.getState(pos);
     if (pos)
         *pos = 0;
@@ -110,17 +125,17 @@ int32_t LibraryDecoder::getState(int32_t* pos) {
 }
 
 void LibraryDecoder::seek(int32_t pos) {
-    if (handle_)
+    if (module_)
         api_.seek(pos);
 }
 
 void LibraryDecoder::setVolume(int32_t left, int32_t right) {
-    if (handle_)
+    if (module_)
         api_.setVolume(left, right);
 }
 
 void LibraryDecoder::getVolume(int32_t* left, int32_t* right) {
-    if (handle_) {
+    if (module_) {
         api_.getVolume(left, right);
         return;
     }
@@ -131,7 +146,7 @@ void LibraryDecoder::getVolume(int32_t* left, int32_t* right) {
 }
 
 void LibraryDecoder::getSpectrum(int32_t* specA, int32_t* specB) {
-    if (handle_) {
+    if (module_) {
         api_.getSpectrum(specA, specB);
         return;
     }
@@ -142,18 +157,18 @@ void LibraryDecoder::getSpectrum(int32_t* specA, int32_t* specB) {
 }
 
 void LibraryDecoder::setFftWindow(int32_t kind) {
-    if (handle_)
+    if (module_)
         api_.setFftWindow(kind);
 }
 
 // Also before init: the version can be asked of a library that is not started.
 int32_t LibraryDecoder::getVersion() {
     load();
-    return handle_ ? api_.getVersion() : 0;
+    return module_ ? api_.getVersion() : 0;
 }
 
 int32_t LibraryDecoder::getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) {
-    if (handle_)
+    if (module_)
         return api_.getTiming(heardFrame, lengthFrames, rate);
     for (int64_t* frames : {heardFrame, lengthFrames})
         if (frames)

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "Decoder.h"
+#include "LoadedModule.h"
 
 #include <string>
 #include <vector>
 
 // The decoder library, loaded by name at run time so that a missing library is the program's
 // to report. When the library or any of its functions is missing, init() fails and every other
-// call does nothing (results and outputs zero).
+// call does nothing (results and outputs zero). A library of another interface version is
+// refused the same way, before any call but its version query.
 class LibraryDecoder : public Decoder {
   public:
     // Beside the executable, then the installed library folder, then the normal search path.
@@ -20,7 +22,9 @@ class LibraryDecoder : public Decoder {
 
     static std::vector<std::string> defaultCandidates();
     // The library is loaded and every function bound.
-    bool loaded() const { return handle_ != nullptr; }
+    bool loaded() const { return bool(module_); }
+    // Why no library was loaded (naming the file), once init() or getVersion() has tried.
+    const std::string& loadError() const { return loadError_; }
 
     int16_t init() override;
     void free() override;
@@ -60,10 +64,11 @@ class LibraryDecoder : public Decoder {
     };
 
     void load();
-    bool bind(void* handle);
+    std::string bind(const LoadedModule& module);
 
     std::vector<std::string> candidates_;
     bool tried_ = false;
-    void* handle_ = nullptr;
+    LoadedModule module_;
+    std::string loadError_;
     Api api_;
 };

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "vbmp3.h"
+
 #include <cstdint>
 
-// The library's first calls of a run, written once. The window's player makes them at start;
-// the launcher makes the same ones ahead of the window (HeadStart), whose results the player
-// then receives. Written twice, the two could drift apart, and the first call that differs
-// would undo the head start: an audible close and reopen.
+// The library's first calls of a run and of a track, written once. The window's player makes
+// them; the launcher makes the same ones ahead of the window (HeadStart), whose results the
+// player then receives. Written twice, the two could drift apart, and the first call that
+// differs would undo the head start: an audible close and reopen.
 struct LibraryStart {
     int32_t analysisWindow; // the spectrum's window kind
     int32_t volume;         // the volume bar's value when the window is created
@@ -27,4 +29,42 @@ bool startLibraryCalls(Library& library, const LibraryStart& start, int32_t* vol
 // does not show already.
 inline bool volumeSentBack(int32_t reported, int32_t shown, int32_t maximum) {
     return reported >= 0 && reported <= maximum && reported != shown;
+}
+
+// What the play command's calls found and did: the state asked first, then from stopped a play
+// from the start, from paused a resume, while playing nothing.
+struct PlayCalls {
+    int32_t state = 0; // VBMP3's 0 stopped, 1 playing, 2 paused
+    int32_t position = 0;
+    bool made = false; // play or restart was called
+    bool succeeded = false;
+};
+
+template <class Library> PlayCalls playCalls(Library& library) {
+    PlayCalls calls;
+    calls.state = library.getState(&calls.position);
+    if (calls.state == 0) {
+        calls.made = true;
+        calls.succeeded = library.play() != 0;
+    } else if (calls.state == 2) {
+        calls.made = true;
+        calls.succeeded = library.restart() != 0;
+    }
+    return calls;
+}
+
+// A track's start: open the file (the library sees the previous track's record and may rewrite
+// the path in place), then, when it opened, the play command's calls.
+struct TrackStartCalls {
+    bool opened = false;
+    PlayCalls play;
+};
+
+template <class Library>
+TrackStartCalls trackStartCalls(Library& library, char* path, TrackInfo8* record) {
+    TrackStartCalls calls;
+    calls.opened = library.open(path, record) != 0;
+    if (calls.opened)
+        calls.play = playCalls(library);
+    return calls;
 }

@@ -458,3 +458,7 @@ constexpr Vbmp3Mp4Module kModule{openDecoder, readDecoder, seekDecoder, closeDec
 extern "C" __attribute__((visibility("default"))) const Vbmp3Mp4Module* vbmp3_mp4_module(void) {
     return &kModule;
 }
+
+extern "C" __attribute__((visibility("default"))) int32_t vbmp3_mp4_interfaceVersion(void) {
+    return VBMP3_MP4_INTERFACE_VERSION;
+}

@@ -63,7 +63,7 @@ TEST(Loader, EveryOperationReachesItsOwnFunction) {
              EXPECT_EQ(specB[0], 8);
          }},
         {"setFftWindow 3", [&] { decoder.setFftWindow(3); }},
-        {"getVersion", [&] { EXPECT_EQ(decoder.getVersion(), 4242); }},
+        {"getVersion", [&] { EXPECT_EQ(decoder.getVersion(), 142); }},
         {"getTiming",
          [&] {
              int64_t heard = 0, length = 0;
@@ -129,9 +129,52 @@ TEST(Loader, MissingLibraryOrFunctionLeavesEveryCallHarmless) {
 }
 
 TEST(Loader, TriesCandidatesInOrderPastIncompleteOnes) {
-    LibraryDecoder decoder({"/nonexistent/libvbmp3.so", STUB_PARTIAL, STUB_WHOLE});
+    LibraryDecoder decoder(
+        {"/nonexistent/libvbmp3.so", STUB_PARTIAL, STUB_OTHER_VERSION, STUB_WHOLE});
     EXPECT_EQ(decoder.init(), 7);
-    EXPECT_EQ(decoder.getVersion(), 4242);
+    EXPECT_EQ(decoder.getVersion(), 142);
+    EXPECT_TRUE(decoder.loadError().empty());
+    EXPECT_EQ(lastCall(STUB_OTHER_VERSION), "(not loaded)");
+}
+
+TEST(Loader, RefusesALibraryOfAnotherInterfaceVersionUncalled) {
+    // Held open here as well, so that what the loader called stays readable after it lets go.
+    void* held = dlopen(STUB_OTHER_VERSION, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(held, nullptr);
+    {
+        LibraryDecoder decoder({STUB_OTHER_VERSION});
+        EXPECT_EQ(decoder.init(), 0);
+        EXPECT_FALSE(decoder.loaded());
+        EXPECT_EQ(decoder.loadError(), std::string(STUB_OTHER_VERSION) +
+                                           ": interface version 200, 100 to 199 is needed");
+        EXPECT_EQ(decoder.getVersion(), 0);
+        char path[] = "/music/a.mp3";
+        TrackInfo8 info{};
+        EXPECT_EQ(decoder.open(path, &info), 0);
+        EXPECT_EQ(lastCall(STUB_OTHER_VERSION), "getVersion");
+    }
+    dlclose(held);
+    // The loader's own handle was closed when it refused the library.
+    EXPECT_EQ(lastCall(STUB_OTHER_VERSION), "(not loaded)");
+}
+
+TEST(Loader, SaysWhyNothingWasLoadedNamingTheFile) {
+    const struct {
+        std::vector<std::string> candidates;
+        std::string error;
+    } cases[] = {
+        {{STUB_PARTIAL}, std::string(STUB_PARTIAL) + ": no vbmp3_getVersion"},
+        {{STUB_UNTIMED}, std::string(STUB_UNTIMED) + ": no vbmp3_getTiming"},
+        // One that is there but unusable says more than the places it is missing from.
+        {{"/nonexistent/libvbmp3.so", STUB_PARTIAL, "libvbmp3-nonexistent.so"},
+         std::string(STUB_PARTIAL) + ": no vbmp3_getVersion"},
+        {{"/nonexistent/libvbmp3.so"}, "/nonexistent/libvbmp3.so"},
+    };
+    for (const auto& c : cases) {
+        LibraryDecoder decoder(c.candidates);
+        EXPECT_EQ(decoder.init(), 0);
+        EXPECT_TRUE(decoder.loadError().starts_with(c.error)) << decoder.loadError();
+    }
 }
 
 TEST(Loader, FindsTheRealLibraryBesideTheExecutable) {

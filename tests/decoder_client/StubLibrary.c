@@ -3,6 +3,10 @@
 
 #include <stdio.h>
 
+#ifndef STUB_VERSION
+#define STUB_VERSION 142
+#endif
+
 static char lastCall[64];
 
 VBMP3_API const char* stub_lastCall(void) {
@@ -78,6 +82,6 @@ VBMP3_API int32_t vbmp3_getTiming(int64_t* heardFrame, int64_t* lengthFrames, in
 #ifndef STUB_WITHOUT_VERSION
 VBMP3_API int32_t vbmp3_getVersion(void) {
     snprintf(lastCall, sizeof lastCall, "getVersion");
-    return 4242;
+    return STUB_VERSION;
 }
 #endif

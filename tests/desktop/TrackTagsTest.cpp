@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -281,15 +282,21 @@ TEST_F(Tracks, EmbeddedCoverIsSavedOnceUnderItsHash) {
                          ".jpg");
     EXPECT_EQ(contentsOf(saved), cover);
 
-    // Present already: left as it is.
+    // Present already: not written again (the same file), only marked as wanted now, so the
+    // cache keeps it over older ones.
     const QDateTime old = QDateTime::currentDateTime().addDays(-1);
     {
         QFile file(saved);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
     }
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(saved).constData(), &before), 0);
     EXPECT_EQ(CoverArt::savedPicture(cover, covers), saved);
-    EXPECT_EQ(QFileInfo(saved).lastModified(), old);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(saved).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_GT(QFileInfo(saved).lastModified(), old.addSecs(3600));
     EXPECT_EQ(QDir(covers).entryList(QDir::Files), QStringList{QFileInfo(saved).fileName()});
 
     // What is not a picture is not offered as one; a folder that cannot be made saves nothing.
@@ -327,6 +334,40 @@ TEST(CoverArt, PictureBesideTheTrackByNameInAnyCase) {
             QDir(album.path()).mkdir(name);
         const QString found = CoverArt::pictureBeside(album.filePath("01 track.flac"));
         EXPECT_EQ(found, c.expected.isEmpty() ? QString() : album.filePath(c.expected));
+    }
+}
+
+// The cache keeps the pictures last wanted within its limit; the one in use stays, even alone
+// past the limit.
+TEST(CoverArt, CacheLetsTheLeastRecentlyWantedGoFirst) {
+    struct Case {
+        qint64 limit;
+        QString keep;
+        QStringList left;
+    };
+    // Oldest first: a (4 bytes), b (3), c (2), d (1).
+    const Case cases[] = {
+        {10, "d", {"a", "b", "c", "d"}},
+        {6, "d", {"b", "c", "d"}},
+        {3, "d", {"c", "d"}},
+        {3, "a", {"a"}},
+        {0, "b", {"b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        QTemporaryDir covers;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        int age = 4;
+        for (const char* name : {"a", "b", "c", "d"}) {
+            write(covers.filePath(QLatin1String(name)), QByteArray(age, 'x'));
+            QFile file(covers.filePath(QLatin1String(name)));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(
+                file.setFileTime(now.addSecs(-60 * age--), QFileDevice::FileModificationTime));
+        }
+        CoverArt::trimCache(covers.path(), c.limit, covers.filePath(c.keep));
+        QStringList left = QDir(covers.path()).entryList(QDir::Files, QDir::Name);
+        EXPECT_EQ(left, c.left);
     }
 }
 

@@ -22,8 +22,10 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -151,6 +153,28 @@ struct MprisFixture : WindowFixture {
             }
         }
         return found;
+    }
+
+    // The metadata as soon as it satisfies done: the tags are read off the window's thread and
+    // come later than the first read (at most 10 s).
+    QVariantMap metadataWhen(const std::function<bool(const QVariantMap&)>& done) {
+        QVariantMap metadata = mapOf(get(kPlayer, "Metadata"));
+        for (QDeadlineTimer deadline(10000); !done(metadata) && !deadline.hasExpired();) {
+            QTest::qWait(10);
+            metadata = mapOf(get(kPlayer, "Metadata"));
+        }
+        return metadata;
+    }
+
+    // The announcements seen once the last one satisfies done (at most 10 s).
+    std::vector<QVariantMap> changesUntil(const std::function<bool(const QVariantMap&)>& done) {
+        std::vector<QVariantMap> seen = changes();
+        for (QDeadlineTimer deadline(10000);
+             (seen.empty() || !done(seen.back())) && !deadline.hasExpired();) {
+            QTest::qWait(10);
+            seen = changes();
+        }
+        return seen;
     }
 
     void forget() {

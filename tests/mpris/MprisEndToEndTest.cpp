@@ -261,8 +261,11 @@ TEST_F(MprisEndToEnd, PlayerctlReadsAlbumTrackNumberAndCover) {
     run.start({song});
     ASSERT_TRUE(waitFor(onTheBus));
     EXPECT_TRUE(waitFor([] { return playerctl({"status"}) == "Playing"; }));
-    EXPECT_EQ(playerctl({"metadata", "--format", "{{xesam:album}}|{{xesam:trackNumber}}"}),
-              "Ünïcode Album|5");
+    // The first read has the tags read; they come a moment later.
+    EXPECT_TRUE(waitFor([] {
+        return playerctl({"metadata", "--format", "{{xesam:album}}|{{xesam:trackNumber}}"}) ==
+               "Ünïcode Album|5";
+    }));
     const QUrl art(playerctl({"metadata", "mpris:artUrl"}));
     ASSERT_TRUE(art.isLocalFile()) << art.toString().toStdString();
     EXPECT_EQ(QFileInfo(art.toLocalFile()).absolutePath(),

@@ -135,7 +135,8 @@ TEST(Mpris, MetadataCarriesAlbumTrackNumberAndCoverFromTheTags) {
     fillRecord(f.fake, "Song", "Artist");
     f.dialog->answers.push_back(tagged);
     f.button("openButton")->click();
-    QVariantMap metadata = mapOf(f.get(kPlayer, "Metadata"));
+    QVariantMap metadata =
+        f.metadataWhen([](const QVariantMap& m) { return m.contains("mpris:artUrl"); });
     EXPECT_EQ(metadata.value("xesam:title").toString(), "Song");
     EXPECT_EQ(signatureOf(metadata.value("xesam:album")), "s");
     EXPECT_EQ(metadata.value("xesam:album").toString(), "Ünïcode Album");
@@ -152,7 +153,9 @@ TEST(Mpris, MetadataCarriesAlbumTrackNumberAndCoverFromTheTags) {
     // No tags: no album or number, and the picture beside the file.
     f.dialog->answers.push_back(plain);
     f.button("openButton")->click();
-    metadata = mapOf(f.get(kPlayer, "Metadata"));
+    metadata = f.metadataWhen([](const QVariantMap& m) {
+        return m.contains("mpris:artUrl") && !m.contains("xesam:album");
+    });
     EXPECT_FALSE(metadata.contains("xesam:album"));
     EXPECT_FALSE(metadata.contains("xesam:trackNumber"));
     EXPECT_EQ(metadata.value("mpris:artUrl").toString(),
@@ -197,6 +200,8 @@ TEST(Mpris, TagsAreReadOnlyOnceAClientReadsTheMetadata) {
         f.button("openButton")->click();
         f.forget();
         EXPECT_FALSE(mapOf(f.get(kPlayer, "Metadata")).contains("xesam:album"));
+        // Time for the tags to be read: they add nothing, so nothing comes.
+        QTest::qWait(300);
         EXPECT_TRUE(f.changes().empty());
     }
 
@@ -212,12 +217,14 @@ TEST(Mpris, TagsAreReadOnlyOnceAClientReadsTheMetadata) {
     EXPECT_FALSE(announced.contains("xesam:trackNumber"));
     f.forget();
 
-    // The tags as the file has them when the client asks, not as it had them when opened.
+    // The tags as the file has them when the client asks, not as it had them when opened. The
+    // read answers at once, without them; they are announced when they have been read.
     replace(track, read);
+    EXPECT_FALSE(mapOf(f.get(kPlayer, "Metadata")).contains("xesam:album"));
+    seen = f.changesUntil([](const QVariantMap&) { return true; });
     QVariantMap metadata = mapOf(f.get(kPlayer, "Metadata"));
     EXPECT_EQ(metadata.value("xesam:album").toString(), "Read");
     EXPECT_EQ(metadata.value("xesam:trackNumber").toInt(), 2);
-    seen = f.changes();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen.front().keys(), QStringList{"Metadata"});
     announced = mapOf(seen.front().value("Metadata"));
@@ -234,7 +241,9 @@ TEST(Mpris, TagsAreReadOnlyOnceAClientReadsTheMetadata) {
     // A client is there: the next track is announced with its tags.
     f.dialog->answers.push_back(next);
     f.button("openButton")->click();
-    seen = f.changes();
+    seen = f.changesUntil([](const QVariantMap& changed) {
+        return mapOf(changed.value("Metadata")).contains("xesam:album");
+    });
     ASSERT_FALSE(seen.empty());
     announced = mapOf(seen.back().value("Metadata"));
     EXPECT_EQ(announced.value("xesam:album").toString(), "Next");

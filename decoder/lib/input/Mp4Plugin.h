@@ -45,6 +45,10 @@ typedef struct Vbmp3Mp4Module {
 #define VBMP3_MP4_MODULE_FILE "libvbmp3-mp4.so"
 #define VBMP3_MP4_MODULE_ENTRY "vbmp3_mp4_module"
 typedef const Vbmp3Mp4Module* (*Vbmp3Mp4ModuleEntry)(void);
+// Returns the version below as the module was built: raised whenever anything in this file
+// changes, so a module left over from another build is refused instead of called.
+#define VBMP3_MP4_INTERFACE_FUNCTION "vbmp3_mp4_interfaceVersion"
+#define VBMP3_MP4_INTERFACE_VERSION 1
 
 #ifdef __cplusplus
 }

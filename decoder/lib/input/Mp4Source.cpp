@@ -1,5 +1,6 @@
 #include "Mp4Source.h"
 
+#include "ModuleLoader.h"
 #include "Mp4Plugin.h"
 #include "SampleRange.h"
 #include "Text.h"
@@ -26,13 +27,25 @@ const Vbmp3Mp4Module* mp4Module() {
         const size_t slash = path.rfind('/');
         path = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" +
                VBMP3_MP4_MODULE_FILE;
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            std::fprintf(stderr, "libvbmp3: MP4 files cannot be played: %s\n", dlerror());
+        ModuleLoader loader({path}, RTLD_NOW);
+        LoadedModule loaded = loader.load([](const LoadedModule& candidate) {
+            std::string refused = ModuleLoader::checkInterfaceVersion(
+                candidate, VBMP3_MP4_INTERFACE_FUNCTION, VBMP3_MP4_INTERFACE_VERSION,
+                VBMP3_MP4_INTERFACE_VERSION);
+            Vbmp3Mp4ModuleEntry entry = nullptr;
+            if (refused.empty() && !candidate.bind(VBMP3_MP4_MODULE_ENTRY, entry))
+                refused = ModuleLoader::missingFunction(candidate, VBMP3_MP4_MODULE_ENTRY);
+            return refused;
+        });
+        if (!loaded) {
+            std::fprintf(stderr, "libvbmp3: MP4 files cannot be played: %s\n",
+                         loader.error().c_str());
             return;
         }
-        auto entry = reinterpret_cast<Vbmp3Mp4ModuleEntry>(dlsym(handle, VBMP3_MP4_MODULE_ENTRY));
-        module = entry ? entry() : nullptr;
+        Vbmp3Mp4ModuleEntry entry = nullptr;
+        loaded.bind(VBMP3_MP4_MODULE_ENTRY, entry);
+        module = entry();
+        loaded.keep();
     });
     return module;
 }

@@ -7,6 +7,7 @@ namespace vbmp3 {
 // The SDL2 functions the output calls, from a library loaded the first time SDL's audio is
 // wanted: a desktop that plays through its sound server never maps SDL2 and what it links.
 struct SdlLibrary {
+    decltype(&::SDL_GetVersion) GetVersion;
     decltype(&::SDL_InitSubSystem) InitSubSystem;
     decltype(&::SDL_QuitSubSystem) QuitSubSystem;
     decltype(&::SDL_WasInit) WasInit;
