@@ -218,15 +218,17 @@ const MprisService::DesktopTags& MprisService::desktopTags() const {
     tags_ = {};
     if (!player_.trackOpen())
         return tags_;
-    const QString path = player_.fileName();
+    // By the name's bytes: its decoded form is lossy when the name is not UTF-8.
+    const QByteArray path = player_.filePath();
     const TrackTags read = tagsLoader_.read(path);
     tags_.album = read.album;
     tags_.trackNumber = read.trackNumber;
-    QString cover = CoverArt::savedPicture(read.picture, CoverArt::cacheFolder());
+    QByteArray cover =
+        QFile::encodeName(CoverArt::savedPicture(read.picture, CoverArt::cacheFolder()));
     if (cover.isEmpty())
         cover = CoverArt::pictureBeside(path);
     if (!cover.isEmpty())
-        tags_.artUrl = QString::fromLatin1(QUrl::fromLocalFile(cover).toEncoded());
+        tags_.artUrl = trackUrl(cover);
     return tags_;
 }
 

@@ -6,13 +6,14 @@
 
 #include "TrackTags.h"
 
-#include <QString>
+#include <QByteArray>
 
 inline constexpr const char* kTrackTagsModule = "libzemplay-tags.so";
 inline constexpr const char* kTrackTagsEntry = "zemplay_read_track_tags";
 
 extern "C" {
-// Fills tags from the file at path (empty tags when it has none or cannot be read).
-using TrackTagsEntry = void (*)(const QString* path, TrackTags* tags);
-void zemplay_read_track_tags(const QString* path, TrackTags* tags);
+// Fills tags from the file at path, the file's name as bytes (empty tags when it has none or
+// cannot be read).
+using TrackTagsEntry = void (*)(const QByteArray* path, TrackTags* tags);
+void zemplay_read_track_tags(const QByteArray* path, TrackTags* tags);
 }
