@@ -274,6 +274,45 @@ TEST(Aiff, DamagedAndUnusualFilesPlayWhatTheyHold) {
     }
 }
 
+// The codecs libsndfile decodes are shown the length found here: the frames in SSND, at most
+// what COMM claims.
+TEST(Aiff, CodecLengthsAreTheDataThatIsThere) {
+    auto reference = openFixture("sine_ulaw.wav");
+    ASSERT_TRUE(reference);
+    const std::vector<float> source = readAll(*reference);
+    const Bytes original = contentsOf(fixture("sine_ulaw.aifc"));
+    const size_t cut = original.size() * 6 / 10;
+    const auto ssnd = std::search(original.begin(), original.end(), "SSND", "SSND" + 4);
+    const int64_t dataStart = (ssnd - original.begin()) + 16;
+    struct Case {
+        const char* what;
+        uint32_t claim;
+        int64_t plays;
+        size_t cutTo = 0;
+    };
+    const Case cases[] = {
+        {"COMM claims twice the data", 2 * 88200, 88200},
+        {"COMM claims fewer frames", 1000, 1000},
+        {"COMM says 0 frames", 0, 88200},
+        {"cut at 60 %", 88200, (int64_t(cut) - dataStart) / 2, cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AiffFile aiff = AiffFile::parse(original);
+        putBe32(&aiff.chunk("COMM").body[2], c.claim);
+        Bytes bytes = aiff.bytes();
+        if (c.cutTo)
+            bytes.resize(c.cutTo);
+        const TempFile file("ulaw.aifc", bytes);
+        auto src = vbmp3::openSource(file.path());
+        ASSERT_TRUE(src);
+        EXPECT_EQ(src->meta().frames, c.plays);
+        const std::vector<float> samples = readAll(*src);
+        ASSERT_EQ(int64_t(samples.size()), c.plays * 2);
+        EXPECT_TRUE(std::equal(samples.begin(), samples.end(), source.begin()));
+    }
+}
+
 TEST(Aiff, AHugeNameIsCutAtACharacter) {
     std::string longName = "a";
     for (int i = 0; i < 50000; ++i)
