@@ -11,7 +11,7 @@
    that nothing clips). The length is what plays: encoder delay and padding are left out
    (MPEG gapless headers, Opus pre-skip, Vorbis granules, the MP4 edit list or iTunSMPB).
    Title and artist come from ID3v1/v2, RIFF INFO, Vorbis comments (FLAC, Vorbis, Opus), AIFF
-   NAME/AUTH and MP4 atoms.
+   NAME/AUTH or its ID3 chunk, and MP4 atoms (UTF-8).
 
    Threads: the calls are serialized. Any thread may call any function; one call runs at a time
    and the others wait for it. No function waits for the sound device to close except
@@ -48,6 +48,10 @@
      after each gap;
    - RIFF, RF64, Wave64: at most 4096 chunks, LIST/INFO read up to 64 KiB, a fmt chunk up to
      256 bytes; libsndfile is shown only the fmt and data chunks;
+   - AIFF, AIFF-C: at most 4096 chunks, NAME and AUTH read up to 64 KiB, an ID3 chunk up to
+     16 MiB; PCM and float are decoded by the library, other codecs by libsndfile, shown only
+     a COMM and an SSND chunk of the library's own; the length is the frames in SSND, at most
+     what COMM claims;
    - the other kinds: at most 1024 frames are decoded at a time whatever the channel count; an
      MP4 stream ends after 4096 packets in a row that give no sound, and has at most 64
      channels;

@@ -3,13 +3,17 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
+#include <algorithm>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace CoverArt {
 
@@ -65,27 +69,46 @@ void trimCache(const QString& folder, qint64 limitBytes, const QString& keep) {
     }
 }
 
-QString pictureBeside(const QString& trackPath) {
-    static const QStringList names{
-        QStringLiteral("cover.jpg"),  QStringLiteral("cover.jpeg"),  QStringLiteral("cover.png"),
-        QStringLiteral("folder.jpg"), QStringLiteral("folder.jpeg"), QStringLiteral("folder.png"),
-        QStringLiteral("front.jpg"),  QStringLiteral("front.jpeg"),  QStringLiteral("front.png")};
-    // Every name is compared here: QDir's name filters would compile a pattern for each, and
-    // the pattern library costs the player half a megabyte.
-    const QDir folder(QFileInfo(trackPath).absolutePath());
-    QString best;
+QByteArray pictureBeside(const QByteArray& trackPath) {
+    static const QByteArrayList names{"cover.jpg",  "cover.jpeg",  "cover.png",
+                                      "folder.jpg", "folder.jpeg", "folder.png",
+                                      "front.jpg",  "front.jpeg",  "front.png"};
+    const qsizetype slash = trackPath.lastIndexOf('/');
+    QByteArray folder =
+        slash == 0 ? QByteArray("/") : trackPath.left(std::max<qsizetype>(slash, 0));
+    if (!folder.startsWith('/')) {
+        const QByteArray current = QFile::encodeName(QDir::currentPath());
+        folder = folder.isEmpty() ? current : current + '/' + folder;
+    }
+    // The folder is read by its bytes (QDir would see a name that is not UTF-8 in its lossy
+    // form), and every name is compared here: QDir's name filters would compile a pattern for
+    // each, and the pattern library costs the player half a megabyte.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.constData()), ::closedir);
+    if (!dir)
+        return {};
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    QByteArray best;
     qsizetype bestRank = names.size();
-    for (QDirIterator it(folder.path(), QDir::Files | QDir::Readable); it.hasNext();) {
-        const QString name = it.nextFileInfo().fileName();
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const QByteArray name(entry->d_name);
         const qsizetype rank = names.indexOf(name.toLower());
         // Of two names that differ only in case, the one that sorts first, whatever the
         // folder's order.
-        if (rank >= 0 && (rank < bestRank || (rank == bestRank && name < best))) {
+        if (rank < 0 || rank > bestRank || (rank == bestRank && !(name < best)))
+            continue;
+        struct stat status {};
+        const QByteArray path = prefix + name;
+        if (::stat(path.constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+            ::access(path.constData(), R_OK) == 0) {
             best = name;
             bestRank = rank;
         }
     }
-    return best.isEmpty() ? QString() : folder.filePath(best);
+    return best.isEmpty() ? QByteArray() : prefix + best;
+}
+
+QString pictureBeside(const QString& trackPath) {
+    return QFile::decodeName(pictureBeside(QFile::encodeName(trackPath)));
 }
 
 } // namespace CoverArt

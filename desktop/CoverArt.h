@@ -19,7 +19,9 @@ QString savedPicture(const QByteArray& picture, const QString& folder);
 void trimCache(const QString& folder, qint64 limitBytes, const QString& keep);
 
 // cover, folder or front (in that order of preference) .jpg, .jpeg or .png in any case, beside
-// the track; empty when there is none.
+// the track; empty when there is none. Paths as bytes: a folder whose name is not UTF-8 is
+// looked in too.
+QByteArray pictureBeside(const QByteArray& trackPath);
 QString pictureBeside(const QString& trackPath);
 
 } // namespace CoverArt

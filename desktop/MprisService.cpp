@@ -229,7 +229,7 @@ void MprisService::readTags() {
     }
     QMetaObject::invokeMethod(
         tagReader_,
-        [reader = tagReader_, track = trackNumber_, path = player_.fileName()] {
+        [reader = tagReader_, track = trackNumber_, path = player_.filePath()] {
             reader->read(track, path);
         },
         Qt::QueuedConnection);
@@ -237,11 +237,11 @@ void MprisService::readTags() {
 
 // Tags of a track that has since been replaced are dropped; the next track's are on their way.
 void MprisService::takeTags(quint64 track, const QString& album, int trackNumber,
-                            const QString& artUrl) {
+                            const QByteArray& coverPath) {
     if (track != trackNumber_)
         return;
     tagsOfTrack_ = track;
-    tags_ = {album, trackNumber, artUrl};
+    tags_ = {album, trackNumber, coverPath.isEmpty() ? QString() : trackUrl(coverPath)};
     announceSoon();
 }
 

@@ -4,19 +4,20 @@
 
 #include "CoverArt.h"
 
-#include <QUrl>
+#include <QFile>
 
 TagReader::TagReader(QObject* parent) : QObject(parent) {}
 
-void TagReader::read(quint64 track, const QString& path) {
+void TagReader::read(quint64 track, const QByteArray& path) {
     const TrackTags tags = loader_.read(path);
     const QString folder = CoverArt::cacheFolder();
-    QString cover = CoverArt::savedPicture(tags.picture, folder);
-    if (!cover.isEmpty())
-        CoverArt::trimCache(folder, coverCacheLimit, cover);
-    else
+    const QString saved = CoverArt::savedPicture(tags.picture, folder);
+    QByteArray cover;
+    if (!saved.isEmpty()) {
+        CoverArt::trimCache(folder, coverCacheLimit, saved);
+        cover = QFile::encodeName(saved);
+    } else {
         cover = CoverArt::pictureBeside(path);
-    emit tagsRead(track, tags.album, tags.trackNumber,
-                  cover.isEmpty() ? QString()
-                                  : QString::fromLatin1(QUrl::fromLocalFile(cover).toEncoded()));
+    }
+    emit tagsRead(track, tags.album, tags.trackNumber, cover);
 }

@@ -20,11 +20,13 @@ class TagReader : public QObject {
     explicit TagReader(QObject* parent = nullptr);
 
   public slots:
-    void read(quint64 track, const QString& path);
+    // The path is the file's name as bytes: a name that is not UTF-8 gets its tags too.
+    void read(quint64 track, const QByteArray& path);
 
   signals:
-    // artUrl empty when the track has no picture in its tags or beside it.
-    void tagsRead(quint64 track, const QString& album, int trackNumber, const QString& artUrl);
+    // coverPath empty when the track has no picture in its tags or beside it.
+    void tagsRead(quint64 track, const QString& album, int trackNumber,
+                  const QByteArray& coverPath);
 
   private:
     TrackTagsLoader loader_;

@@ -3,17 +3,18 @@
 #include "Id3Compression.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <aifffile.h>
 #include <algorithm>
 #include <attachedpictureframe.h>
 #include <flacfile.h>
 #include <id3v2framefactory.h>
 #include <id3v2tag.h>
+#include <infotag.h>
 #include <memory>
 #include <mp4file.h>
 #include <mpegfile.h>
 #include <opusfile.h>
+#include <sys/stat.h>
 #include <taglib.h>
 #include <tfilestream.h>
 #include <vorbisfile.h>
@@ -114,6 +115,18 @@ QByteArray pictureOf(TagLib::File* file) {
     return {};
 }
 
+// The album and number where tags has none yet. LIST/INFO writers put the number in IPRT or
+// ITRK.
+void takeAlbumAndNumber(TagLib::Tag* from, TrackTags& tags) {
+    if (tags.album.isEmpty())
+        tags.album = QString::fromUtf8(from->album().toCString(true)).trimmed();
+    unsigned number = from->track();
+    if (auto* info = dynamic_cast<TagLib::RIFF::Info::Tag*>(from); info && number == 0)
+        number = unsigned(std::max(0, info->fieldText("ITRK").toInt()));
+    if (tags.trackNumber == 0)
+        tags.trackNumber = int(std::min(number, 0x7fffffffu));
+}
+
 template <class Kind> std::unique_ptr<TagLib::File> open(TagLib::IOStream* stream) {
     return std::make_unique<Kind>(stream, false);
 }
@@ -158,11 +171,18 @@ const Kind kKinds[] = {
     {QLatin1String(" mp1 mp2 mp3 "), TagLib::MPEG::File::isSupported, open<TagLib::MPEG::File>},
 };
 
+// The extension of the file's name, lower case; names are bytes, extensions ASCII.
+QString extensionOf(const QByteArray& path) {
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot < 0 ? QString() : QString::fromLatin1(name.mid(dot + 1)).toLower();
+}
+
 // The kind its extension names when its content agrees (TagLib calls a file of another kind
 // valid all the same), else the first kind its content is, else the named kind all the same
 // (TagLib's look at the content misses an MP3 with two ID3 tags in a row).
-std::unique_ptr<TagLib::File> openTagged(TagLib::IOStream* stream, const QString& path) {
-    const QString extension = u' ' + QFileInfo(path).suffix().toLower() + u' ';
+std::unique_ptr<TagLib::File> openTagged(TagLib::IOStream* stream, const QByteArray& path) {
+    const QString extension = u' ' + extensionOf(path) + u' ';
     const auto named = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const Kind& kind) {
         return kind.extensions.contains(extension);
     });
@@ -178,11 +198,16 @@ std::unique_ptr<TagLib::File> openTagged(TagLib::IOStream* stream, const QString
 } // namespace
 
 TrackTags readTrackTags(const QString& path) {
+    return readTrackTags(QFile::encodeName(path));
+}
+
+TrackTags readTrackTags(const QByteArray& path) {
     // A pipe or a device would be read for ever.
-    if (!QFileInfo(path).isFile())
+    struct stat status {};
+    if (path.isEmpty() || path.contains('\0') || ::stat(path.constData(), &status) != 0 ||
+        !S_ISREG(status.st_mode))
         return {};
-    const QByteArray name = QFile::encodeName(path);
-    BoundedFileStream stream(name.constData());
+    BoundedFileStream stream(path.constData());
     if (!stream.isOpen())
         return {};
     const std::unique_ptr<TagLib::File> file = openTagged(&stream, path);
@@ -190,8 +215,11 @@ TrackTags readTrackTags(const QString& path) {
         return {};
 
     TrackTags tags;
-    tags.album = QString::fromUtf8(file->tag()->album().toCString(true)).trimmed();
-    tags.trackNumber = int(std::min(file->tag()->track(), 0x7fffffffu));
+    takeAlbumAndNumber(file->tag(), tags);
+    // WAV keeps them in an ID3 chunk or in LIST/INFO (as ffmpeg writes them); TagLib 1's tag()
+    // is only the first.
+    if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file.get()); wav && wav->hasInfoTag())
+        takeAlbumAndNumber(wav->InfoTag(), tags);
     QByteArray picture = pictureOf(file.get());
     // A picture cut short would show as a broken image.
     if (!stream.cut() && picture.size() <= TrackTags::pictureLimit)

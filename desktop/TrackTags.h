@@ -16,5 +16,7 @@ struct TrackTags {
 };
 
 // Reads the tags only (no audio is decoded), and never more of the file than a few pictures'
-// worth, whatever its headers claim. A file TagLib does not know gives empty tags.
+// worth, whatever its headers claim. A file TagLib does not know gives empty tags. The path is
+// the file's name as bytes, so a name that is not UTF-8 is read too.
+TrackTags readTrackTags(const QByteArray& path);
 TrackTags readTrackTags(const QString& path);

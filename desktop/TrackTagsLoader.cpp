@@ -14,7 +14,7 @@ std::vector<std::string> TrackTagsLoader::defaultCandidates() {
     return installedCandidates(kTrackTagsModule);
 }
 
-TrackTags TrackTagsLoader::read(const QString& path) {
+TrackTags TrackTagsLoader::read(const QByteArray& path) {
     load();
     TrackTags tags;
     if (entry_)

@@ -2,7 +2,7 @@
 
 #include "TrackTagsModule.h"
 
-#include <QString>
+#include <QByteArray>
 #include <string>
 #include <vector>
 
@@ -14,8 +14,9 @@ class TrackTagsLoader {
     explicit TrackTagsLoader(std::vector<std::string> candidates = defaultCandidates());
     static std::vector<std::string> defaultCandidates();
 
-    // Empty tags when the module cannot be loaded, which is said once on stderr.
-    TrackTags read(const QString& path);
+    // Empty tags when the module cannot be loaded, which is said once on stderr. The path is
+    // the file's name as bytes.
+    TrackTags read(const QByteArray& path);
 
   private:
     void load();

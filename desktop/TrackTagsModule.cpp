@@ -2,7 +2,7 @@
 
 // The player goes on without the tags whatever happened here: nothing is thrown across the
 // module's edge.
-void zemplay_read_track_tags(const QString* path, TrackTags* tags) {
+void zemplay_read_track_tags(const QByteArray* path, TrackTags* tags) {
     try {
         *tags = readTrackTags(*path);
     } catch (...) {

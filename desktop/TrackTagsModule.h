@@ -6,7 +6,7 @@
 
 #include "TrackTags.h"
 
-#include <QString>
+#include <QByteArray>
 #include <cstdint>
 
 inline constexpr const char* kTrackTagsModule = "libzemplay-tags.so";
@@ -14,11 +14,12 @@ inline constexpr const char* kTrackTagsEntry = "zemplay_read_track_tags";
 // Raised whenever TrackTags or the entry changes: Qt types cross as they are, so a module of
 // another build must be refused rather than called.
 inline constexpr const char* kTrackTagsVersionFunction = "zemplay_tags_interfaceVersion";
-inline constexpr int32_t kTrackTagsInterfaceVersion = 1;
+inline constexpr int32_t kTrackTagsInterfaceVersion = 2;
 
 extern "C" {
-// Fills tags from the file at path (empty tags when it has none or cannot be read).
-using TrackTagsEntry = void (*)(const QString* path, TrackTags* tags);
-void zemplay_read_track_tags(const QString* path, TrackTags* tags);
+// Fills tags from the file at path, the file's name as bytes (empty tags when it has none or
+// cannot be read).
+using TrackTagsEntry = void (*)(const QByteArray* path, TrackTags* tags);
+void zemplay_read_track_tags(const QByteArray* path, TrackTags* tags);
 int32_t zemplay_tags_interfaceVersion(void);
 }

@@ -17,6 +17,7 @@ extern "C" {
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -70,9 +71,17 @@ std::vector<Speaker> speakersOf(const AVChannelLayout& layout) {
     return speakers;
 }
 
+// MP4 text is UTF-8: a long one is cut before a character, never inside one.
 void copyText(const AVDictionary* metadata, const char* key, char (&out)[1024]) {
     const AVDictionaryEntry* e = av_dict_get(metadata, key, nullptr, 0);
-    std::snprintf(out, sizeof out, "%s", e && e->value ? e->value : "");
+    const std::string_view text = e && e->value ? e->value : "";
+    size_t n = std::min(text.size(), sizeof out - 1);
+    if (n < text.size()) {
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xc0) == 0x80)
+            --n;
+    }
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
 }
 
 // iTunes' gapless note: " 00000000 PRIMING PADDING SAMPLES ..." in hexadecimal.

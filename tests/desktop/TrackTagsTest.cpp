@@ -9,10 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -184,6 +187,46 @@ TEST_F(Tracks, AlbumTrackNumberAndCoverOfEveryKind) {
             EXPECT_EQ(tags.picture, cover);
         }
     }
+}
+
+// WAV's LIST/INFO chunk as ffmpeg writes it: the album in IPRD, the number in IPRT or ITRK,
+// the text in UTF-8.
+TEST_F(Tracks, AlbumAndTrackNumberFromWavInfo) {
+    ASSERT_TRUE(run("ffmpeg", {"-v", "error", "-y", "-i", path("tone.wav"), "-metadata",
+                               "album=" + kAlbum, "-metadata", "track=7", path("info.wav")}));
+    const TrackTags tags = readTrackTags(path("info.wav"));
+    EXPECT_EQ(tags.album, kAlbum);
+    EXPECT_EQ(tags.trackNumber, 7);
+}
+
+// A name is bytes: a file and folder whose names are not UTF-8 (whose decoded form names no
+// file) get their tags and the cover beside them.
+TEST_F(Tracks, NamesThatAreNotUtf8GetTagsAndCover) {
+    const QByteArray folderName = QFile::encodeName(folder->path()) + "/Caf\xe9 \xff";
+    ASSERT_EQ(::mkdir(folderName.constData(), 0700), 0);
+    const QByteArray track = folderName + "/\xe9t\xe9.mp3";
+    const QByteArray beside = folderName + "/Cover.jpg";
+    const auto copy = [](const QByteArray& data, const QByteArray& to) {
+        FILE* out = std::fopen(to.constData(), "wb");
+        ASSERT_TRUE(out);
+        EXPECT_EQ(std::fwrite(data.constData(), 1, size_t(data.size()), out), size_t(data.size()));
+        std::fclose(out);
+    };
+    const auto removeAll = qScopeGuard([&] {
+        ::unlink(track.constData());
+        ::unlink(beside.constData());
+        ::rmdir(folderName.constData());
+    });
+    copy(id3Tag({{3, cover}}) + contentsOf(path("plain.mp3")), track);
+    copy(cover, beside);
+    ASSERT_FALSE(QFileInfo::exists(QFile::decodeName(track))) << "the decoded name is lossy";
+
+    const TrackTags tags = readTrackTags(track);
+    EXPECT_EQ(tags.album, kAlbum);
+    EXPECT_EQ(tags.trackNumber, 7);
+    EXPECT_EQ(tags.picture, cover);
+    EXPECT_EQ(CoverArt::pictureBeside(track), beside);
+    EXPECT_EQ(CoverArt::pictureBeside(QByteArray(folderName + "/missing.mp3")), beside);
 }
 
 TEST_F(Tracks, FrontCoverFirstAndNothingPastTheLimitOrCutShort) {

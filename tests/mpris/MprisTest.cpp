@@ -162,6 +162,47 @@ TEST(Mpris, MetadataCarriesAlbumTrackNumberAndCoverFromTheTags) {
               QUrl::fromLocalFile(beside).toString(QUrl::FullyEncoded));
 }
 
+// A name that is not UTF-8 gets its album, number and the cover beside it too: they are looked
+// up by the name's bytes, not by its lossy decoded form.
+TEST(Mpris, TagsAndCoverOfANameThatIsNotUtf8) {
+    QTemporaryDir folder;
+    const QByteArray dir = QFile::encodeName(folder.path()) + "/Alb\xff\xfe";
+    ASSERT_EQ(::mkdir(dir.constData(), 0700), 0);
+    const QString tone = folder.filePath("tone.wav");
+    const QString tagged = folder.filePath("tagged.mp3");
+    const QString cover = folder.filePath("cover.jpg");
+    for (const QStringList& command :
+         {QStringList{"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=c=red:s=8x8",
+                      "-frames:v", "1", cover},
+          QStringList{"sox", "-n", "-r", "44100", "-c", "2", tone, "synth", "0.2", "sine", "440"},
+          QStringList{"lame", "--quiet", "--tl", "Bytes Album", "--tn", "4", tone, tagged}})
+        ASSERT_EQ(QProcess::execute(command.first(), command.mid(1)), 0)
+            << command.first().toStdString();
+    const QByteArray track = dir + "/\xe9t\xe9.mp3";
+    const QByteArray beside = dir + "/Folder.jpg";
+    ASSERT_EQ(::rename(QFile::encodeName(tagged).constData(), track.constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(cover).constData(), beside.constData()), 0);
+    // Qt cannot name them to remove them.
+    const auto removeAll = qScopeGuard([&] {
+        ::unlink(track.constData());
+        ::unlink(beside.constData());
+        ::rmdir(dir.constData());
+    });
+
+    MprisFixture f;
+    fillRecord(f.fake, "Song", "Artist");
+    const QDBusMessage reply =
+        f.call("OpenUri", {QString::fromLatin1("file://" + track.toPercentEncoding("/"))});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    f.sync();
+    ASSERT_EQ(f.player().filePath(), track);
+    const QVariantMap metadata = mapOf(f.get(kPlayer, "Metadata"));
+    EXPECT_EQ(metadata.value("xesam:album").toString(), "Bytes Album");
+    EXPECT_EQ(metadata.value("xesam:trackNumber").toInt(), 4);
+    EXPECT_EQ(metadata.value("mpris:artUrl").toString(),
+              QString::fromLatin1("file://" + beside.toPercentEncoding("/")));
+}
+
 // TagLib costs memory: the tags are read only once a client reads the metadata, then whoever
 // heard the metadata without them hears it again, once; from then on every track is announced
 // with its tags, read once.

@@ -76,8 +76,9 @@ class Mp4Source final : public Source {
             return false;
         track.title[sizeof track.title - 1] = '\0';
         track.artist[sizeof track.artist - 1] = '\0';
-        meta_.title = tagTextToUtf8(track.title);
-        meta_.artist = tagTextToUtf8(track.artist);
+        // Never read as Latin-1: MP4 text is UTF-8 whatever its bytes.
+        meta_.title = utf8TagText(track.title);
+        meta_.artist = utf8TagText(track.artist);
         meta_.rate = track.rate;
         meta_.channels = track.channels;
         meta_.bitrateKbps = track.bitrateKbps;

@@ -1,3 +1,4 @@
+#include "AiffSource.h"
 #include "Id3Tags.h"
 #include "InputFile.h"
 #include "Mp4Source.h"
@@ -141,7 +142,7 @@ std::unique_ptr<Source> openAnySource(const char* path) {
             return vorbis;
         return openWithSndfile(std::move(file), 0, SndfileKind::OggOpus);
     case SoundContainer::Aiff:
-        return openWithSndfile(std::move(file), 0, SndfileKind::Aiff);
+        return openAiffSource(std::move(file));
     case SoundContainer::Mp4:
         return openMp4Source(std::move(file));
     case SoundContainer::None:

@@ -82,7 +82,9 @@ void readInfoList(const InputFile& file, int64_t begin, int64_t end, RiffInfo& i
     while (pos + 8 <= body.size()) {
         const uint8_t* sub = &body[pos];
         const size_t size = std::min<size_t>(le32(sub + 4), body.size() - pos - 8);
-        const std::string_view text(reinterpret_cast<const char*>(sub + 8), size);
+        std::string_view text(reinterpret_cast<const char*>(sub + 8), size);
+        if (size < le32(sub + 4))
+            text = withoutCutCharacter(text);
         if (std::memcmp(sub, "INAM", 4) == 0)
             info.title = tagTextToUtf8(text);
         else if (std::memcmp(sub, "IART", 4) == 0)

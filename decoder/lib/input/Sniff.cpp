@@ -248,6 +248,13 @@ SoundContainer soundContainerOf(std::span<const uint8_t> head) {
         return SoundContainer::Aiff;
     if (at(4, "ftyp"))
         return SoundContainer::Mp4;
+    // Old QuickTime writers put no ftyp box first: the file starts with its movie box, its
+    // media data or a filler box. The box's size is 0 (to the end), 1 (a 64-bit size follows)
+    // or at least its header; bytes that start like an MPEG frame are no box size.
+    const uint32_t size = head.size() >= 4 ? be32(head.data()) : 8;
+    const bool boxSize = head.size() >= 4 && head[0] != 0xff && (size <= 1 || size >= 8);
+    if (boxSize && (at(4, "moov") || at(4, "mdat") || at(4, "wide") || at(4, "free")))
+        return SoundContainer::Mp4;
     return SoundContainer::None;
 }
 

@@ -93,6 +93,7 @@ inline constexpr size_t kFileSignatureBytes = 264;
 bool hasOtherFormatSignature(std::span<const uint8_t> head);
 
 // The containers other than RIFF and MPEG that are played, by the signature they start with.
+// MP4 starts with its ftyp box, or, as old QuickTime files do, with moov, mdat, wide or free.
 enum class SoundContainer { None, Flac, Ogg, Aiff, Mp4 };
 SoundContainer soundContainerOf(std::span<const uint8_t> head);
 
