@@ -81,6 +81,25 @@ struct ItunesGapless {
     int64_t samples = 0;
 };
 
+// iTunes freeform atoms ("----:com.apple.iTunes:replaygain_track_gain") reach the metadata
+// under their last name; the names are matched in any case.
+void copyPlaybackTags(const AVDictionary* metadata, char (&out)[1024]) {
+    std::string lines;
+    for (const char* name :
+         {"replaygain_track_gain", "replaygain_track_peak", "LOOPSTART", "LOOPLENGTH", "LOOPEND"}) {
+        const AVDictionaryEntry* e = av_dict_get(metadata, name, nullptr, 0);
+        if (!e || !e->value)
+            continue;
+        const std::string value(e->value, strnlen(e->value, 64));
+        if (value.find('\n') != std::string::npos)
+            continue;
+        const std::string line = std::string(name) + "=" + value + "\n";
+        if (lines.size() + line.size() < sizeof out)
+            lines += line;
+    }
+    std::memcpy(out, lines.c_str(), lines.size() + 1);
+}
+
 std::optional<ItunesGapless> parseItunSmpb(const AVDictionary* metadata) {
     const AVDictionaryEntry* e = av_dict_get(metadata, "iTunSMPB", nullptr, 0);
     if (!e || !e->value)
@@ -274,6 +293,7 @@ bool Decoder::open(Vbmp3Mp4Track& track) {
     track.bitrateKbps = int32_t(std::clamp<int64_t>((bitRate + 500) / 1000, 0, 1000000));
     copyText(format_->metadata, "title", track.title);
     copyText(format_->metadata, "artist", track.artist);
+    copyPlaybackTags(format_->metadata, track.playbackTags);
     return length_ > 0;
 }
 

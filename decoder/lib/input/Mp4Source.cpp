@@ -1,5 +1,6 @@
 #include "Mp4Source.h"
 
+#include "CommentTags.h"
 #include "Mp4Plugin.h"
 #include "SampleRange.h"
 #include "Text.h"
@@ -9,6 +10,7 @@
 #include <dlfcn.h>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace vbmp3 {
 
@@ -63,8 +65,17 @@ class Mp4Source final : public Source {
             return false;
         track.title[sizeof track.title - 1] = '\0';
         track.artist[sizeof track.artist - 1] = '\0';
+        track.playbackTags[sizeof track.playbackTags - 1] = '\0';
         meta_.title = tagTextToUtf8(track.title);
         meta_.artist = tagTextToUtf8(track.artist);
+        PlaybackTags playback;
+        std::string_view lines(track.playbackTags);
+        while (!lines.empty()) {
+            const size_t end = std::min(lines.find('\n'), lines.size());
+            playback.addComment(lines.substr(0, end));
+            lines.remove_prefix(std::min(end + 1, lines.size()));
+        }
+        playback.fillMeta(meta_);
         meta_.rate = track.rate;
         meta_.channels = track.channels;
         meta_.bitrateKbps = track.bitrateKbps;
