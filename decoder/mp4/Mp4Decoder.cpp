@@ -149,6 +149,8 @@ class Decoder {
     AVIOContext* io_ = nullptr;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
+    // A packet went in since the decoder was opened.
+    bool codecUsed_ = false;
     SwrContext* swr_ = nullptr;
     int swrFormat_ = -1;
     AVFrame* frame_ = nullptr;
@@ -366,6 +368,7 @@ bool Decoder::decodeMore() {
         if (packet_->stream_index == stream_) {
             // A packet the decoder cannot use is passed over, as players do.
             avcodec_send_packet(codec_, packet_);
+            codecUsed_ = true;
             ++fruitless;
         }
         av_packet_unref(packet_);
@@ -419,7 +422,16 @@ bool Decoder::seek(int64_t frame) {
     if (avformat_seek_file(format_, stream_, INT64_MIN, target, target, 0) < 0 &&
         av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
-    avcodec_flush_buffers(codec_);
+    if (from == 0 && codecUsed_) {
+        // A flushed AAC decoder does not come back to the state of a fresh one: its first frames
+        // would differ from a first play, and a looping track would not repeat itself exactly.
+        avcodec_free_context(&codec_);
+        if (!openCodec())
+            return false;
+        codecUsed_ = false;
+    } else {
+        avcodec_flush_buffers(codec_);
+    }
     pendingSamples_.clear();
     pendingAt_ = 0;
     pending_ = INT64_MIN / 4;
