@@ -63,7 +63,8 @@ bool LibraryDecoder::bind(void* handle) {
            bindOne(handle, "vbmp3_getSpectrum", api_.getSpectrum) &&
            bindOne(handle, "vbmp3_setFftWindow", api_.setFftWindow) &&
            bindOne(handle, "vbmp3_getVersion", api_.getVersion) &&
-           bindOne(handle, "vbmp3_getTiming", api_.getTiming);
+           bindOne(handle, "vbmp3_getTiming", api_.getTiming) &&
+           (bindOne(handle, "vbmp3_setPlaybackOptions", api_.setPlaybackOptions) || true);
 }
 
 int16_t LibraryDecoder::init() {
@@ -161,4 +162,11 @@ int32_t LibraryDecoder::getTiming(int64_t* heardFrame, int64_t* lengthFrames, in
     if (rate)
         *rate = 0;
     return 0;
+}
+
+int16_t LibraryDecoder::setPlaybackOptions(int32_t flags) {
+    if (!handle_ || !api_.setPlaybackOptions)
+        return 0;
+    api_.setPlaybackOptions(flags);
+    return 1;
 }
