@@ -272,7 +272,11 @@ void Engine::finishIfEnded() {
 void Engine::prefill() {
     const size_t target = std::min(output_.ring().capacity(),
                                    output_.prefillFrames() * static_cast<size_t>(meta_.channels));
-    while (output_.ring().readable() < target && feedOnce()) {
+    // A loop of a few frames turns back after every read: the caller does not wait for all of
+    // those turns, the decoding thread goes on with them.
+    constexpr int kMostReads = 4096;
+    for (int reads = 0; reads < kMostReads && output_.ring().readable() < target && feedOnce();
+         ++reads) {
     }
 }
 

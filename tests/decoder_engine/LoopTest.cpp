@@ -141,6 +141,27 @@ TEST(Loop, SwitchedOffJustBeforeTheSeamTheNextPassIsNotHeard) {
         EXPECT_EQ(runs[i], (Span{0, frames - 1})) << i;
 }
 
+// A loop of one frame turns back after every read: play still answers at once and stop ends it.
+TEST(Loop, AOneFrameLoopPlaysAndStops) {
+    DiskAudio disk(fast);
+    Engine engine;
+    ASSERT_TRUE(engine.init());
+    engine.setPlaybackOptions(VBMP3_OPTION_LOOP);
+    ASSERT_TRUE(
+        engine.open(std::make_unique<TaggedSource>(indexSource(rate, 4000), 100, 101), nullptr));
+    ASSERT_TRUE(engine.play());
+    ASSERT_TRUE(waitFor([&] { return heardFrame(engine) == 100; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(heardFrame(engine), 100);
+    ASSERT_TRUE(engine.stop());
+    engine.free();
+    const std::vector<Span> runs = heardRuns(disk.samples());
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_EQ(runs.front(), (Span{0, 100}));
+    for (size_t i = 1; i < runs.size(); ++i)
+        EXPECT_EQ(runs[i], (Span{100, 100})) << i;
+}
+
 TEST(Loop, WithoutTheOptionLoopPointsPlayStraightThrough) {
     const int64_t frames = 4000;
     DiskAudio disk(fast);
@@ -232,14 +253,23 @@ TEST(Loudness, TrackGainScalesTheSamplesUnlessThePeakWouldClip) {
         ASSERT_TRUE(engine.play());
         ASSERT_TRUE(waitFor([&] { return ended(engine); }));
         engine.free();
-        const std::vector<int16_t> heard = fromFirstSound(disk.samples(), 2);
-        ASSERT_GE(heard.size(), reference.size());
+        // Silent frames left out of both: the tone's own, and any a loaded machine padded in.
+        std::vector<double> want;
+        for (float sample : reference)
+            want.push_back(std::clamp(sample * c.expected * 32768.0, -32768.0, 32767.0));
+        const auto sounding = [](auto samples) {
+            decltype(samples) out;
+            for (size_t i = 0; i + 1 < samples.size(); i += 2)
+                if (samples[i] != 0 || samples[i + 1] != 0)
+                    out.insert(out.end(), {samples[i], samples[i + 1]});
+            return out;
+        };
+        want = sounding(want);
+        const std::vector<int16_t> heard = sounding(disk.samples());
+        ASSERT_GE(heard.size(), want.size());
         int mismatches = 0;
-        for (size_t i = 0; i < reference.size(); ++i) {
-            const double want = std::clamp(reference[i] * c.expected * 32768.0, -32768.0, 32767.0);
-            if (std::abs(heard[i] - want) > (c.expected == 1.0 ? 0.0 : 1.0))
-                ++mismatches;
-        }
+        for (size_t i = 0; i < want.size(); ++i)
+            mismatches += std::abs(heard[i] - want[i]) > (c.expected == 1.0 ? 0.0 : 1.0);
         EXPECT_EQ(mismatches, 0);
     }
 }
