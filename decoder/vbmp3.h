@@ -132,6 +132,22 @@ VBMP3_API int32_t vbmp3_getVersion(void);
    all 0 with no track open. Returns the state as vbmp3_getState does. Any pointer may be null. */
 VBMP3_API int32_t vbmp3_getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate);
 
+/* How the open track and the next ones play; flags of VBMP3_OPTION_*, other bits ignored. The
+   library starts with none; they stay set across vbmp3_open and vbmp3_close.
+   - VBMP3_OPTION_LOOP: the track does not end; its last frame is followed at once by its first,
+     with no frame left out or added. A track whose tags give loop points (LOOPSTART with
+     LOOPLENGTH or LOOPEND, in frames, inside the track with the start before the end) plays
+     from its start once and then goes back from the loop's end to its start every time. The
+     position (vbmp3_getState, vbmp3_getTiming) goes back when the turn is heard. Switched off,
+     the track plays on to its end and stops there; set only after the track's last frames were
+     decoded, it stops at its end all the same.
+   - VBMP3_OPTION_TRACK_GAIN: the track's ReplayGain track gain (REPLAYGAIN_TRACK_GAIN, or Opus
+     R128_TRACK_GAIN taken to the ReplayGain reference) is applied before the volume, lowered
+     where its peak (REPLAYGAIN_TRACK_PEAK) would clip. A track without a gain plays as it is.
+     Either switch takes effect on the frames decoded next, up to the buffer's second later. */
+enum { VBMP3_OPTION_LOOP = 1, VBMP3_OPTION_TRACK_GAIN = 2 };
+VBMP3_API void vbmp3_setPlaybackOptions(int32_t flags);
+
 #ifdef __cplusplus
 }
 #endif

@@ -40,7 +40,30 @@ bool Player::startLibrary() {
     // The volume bar cannot show anything else; it then keeps its value and sends nothing.
     if (volumeSentBack(volume, volume_, volumeMaximum))
         setVolume(int(volume));
+    libraryStarted_ = true;
+    if (repeat_ || loudness_)
+        sendPlaybackOptions();
     return true;
+}
+
+void Player::sendPlaybackOptions() {
+    if (!libraryStarted_)
+        return;
+    const int32_t flags =
+        (repeat_ ? VBMP3_OPTION_LOOP : 0) | (loudness_ ? VBMP3_OPTION_TRACK_GAIN : 0);
+    libraryLoops_ = decoder_.setPlaybackOptions(flags) != 0 && repeat_;
+    lastHeard_ = -1;
+}
+
+// Polled, so a loop shorter than the poll's interval may turn unseen; the seek bar follows all
+// the same.
+void Player::noticeLoopTurn() {
+    if (!libraryLoops_)
+        return;
+    const qint64 heard = heardMicroseconds();
+    if (lastHeard_ >= 0 && heard < lastHeard_)
+        emit positionJumped(position_);
+    lastHeard_ = heard;
 }
 
 void Player::closeLibrary() {
@@ -132,6 +155,13 @@ void Player::stop() {
 void Player::toggleRepeat() {
     repeat_ = !repeat_;
     emit repeatChanged(repeat_);
+    sendPlaybackOptions();
+}
+
+void Player::toggleLoudness() {
+    loudness_ = !loudness_;
+    emit loudnessChanged(loudness_);
+    sendPlaybackOptions();
 }
 
 void Player::toggleAnalyzer() {
@@ -158,8 +188,10 @@ void Player::poll() {
         setPolling(replayed);
         if (replayed)
             emit positionJumped(position_);
-    } else if (seekFollowsPlayback_) {
-        showSeekPosition(seekBarValue(position_));
+    } else {
+        noticeLoopTurn();
+        if (seekFollowsPlayback_)
+            showSeekPosition(seekBarValue(position_));
     }
 }
 
@@ -185,6 +217,7 @@ void Player::seekToSecondAt(int32_t second, int barValue) {
     emit seekBarChanged(seekValue_, seekMaximum_, seekEnabled_);
     if (seeking) {
         position_ = second;
+        lastHeard_ = -1;
         emit positionJumped(position_);
     }
 }
@@ -211,6 +244,7 @@ bool Player::startPlaying() {
 void Player::showPlayed(bool played) {
     if (played) {
         position_ = 0;
+        lastHeard_ = -1;
         setState(playing);
     } else if (trackOpen_) {
         emit playFailed();

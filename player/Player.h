@@ -53,6 +53,8 @@ class Player : public QObject {
     QString fileName() const { return fileName_; }
     const TrackDetails& track() const { return track_; }
     bool repeat() const { return repeat_; }
+    // ReplayGain applied, where a track has one.
+    bool loudness() const { return loudness_; }
     bool analyzerOn() const { return analyzerOn_; }
     int volume() const { return volume_; }
     int seekValue() const { return seekValue_; }
@@ -85,7 +87,10 @@ class Player : public QObject {
     void play();
     void pause();
     void stop();
+    // With a library that loops by itself, the track goes on seamlessly; with an older one the
+    // poll plays it again once it has ended.
     void toggleRepeat();
+    void toggleLoudness();
     void toggleAnalyzer();
     void setVolume(int volume);
     // Once a second while playing: moves the seek bar, or handles the end of the track.
@@ -103,6 +108,7 @@ class Player : public QObject {
     void transportEnabledChanged(bool enabled);
     void seekBarChanged(int value, int maximum, bool enabled);
     void repeatChanged(bool on);
+    void loudnessChanged(bool on);
     void analyzerChanged(bool on);
     void volumeChanged(int volume);
     // A fresh run of the dancer starts: it draws a frame at once and goes on until stopped.
@@ -113,7 +119,8 @@ class Player : public QObject {
     void playFailed();
     // What the desktop is told (the window has its own signals above).
     void stateChanged(int32_t state);
-    // The position moved other than by playing on: a seek, or a repeat starting over.
+    // The position moved other than by playing on: a seek, or a repeat starting over (also
+    // when the library went back to the loop's start by itself).
     void positionJumped(int32_t position);
     // A track was opened, or an open failed: what is open is not what was.
     void trackChanged();
@@ -132,6 +139,8 @@ class Player : public QObject {
     bool startPlaying();
     void showPlayed(bool played);
     void showPlayCalls(const PlayCalls& calls);
+    void sendPlaybackOptions();
+    void noticeLoopTurn();
 
     Decoder& decoder_;
     QTimer pollTimer_;
@@ -141,6 +150,14 @@ class Player : public QObject {
     QString fileName_;
     TrackDetails track_;
     bool repeat_ = false;
+    bool loudness_ = false;
+    // Calls before the library's start would come before its first call.
+    bool libraryStarted_ = false;
+    // The library loops the track itself: its position goes back without a seek of ours.
+    bool libraryLoops_ = false;
+    // The sound heard at the last poll, to see the library's loop turn back; -1 after a jump
+    // of our own.
+    qint64 lastHeard_ = -1;
     bool analyzerOn_ = false;
     bool dancerRunning_ = false;
     int volume_;

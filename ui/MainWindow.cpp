@@ -175,6 +175,15 @@ void MainWindow::createMenus() {
     menu_ = new QMenu(QStringLiteral("Menu(&M)"), this);
     repeatAction_ = menu_->addAction(QStringLiteral("Repeat(&R)"));
     repeatAction_->setCheckable(true);
+    loudnessAction_ = menu_->addAction(QStringLiteral("Loudness(&L)"));
+    loudnessAction_->setCheckable(true);
+    loudnessAction_->setChecked(player_.loudness());
+    const QString loudnessTip =
+        QStringLiteral("Plays each track at the level its ReplayGain tags give, without clipping");
+    loudnessAction_->setToolTip(loudnessTip);
+    loudnessAction_->setStatusTip(loudnessTip);
+    loudnessAction_->setWhatsThis(loudnessTip);
+    menu_->setToolTipsVisible(true);
     analyzerAction_ = menu_->addAction(QStringLiteral("Analyzer(&Z)"));
     analyzerAction_->setCheckable(true);
     menu_->addSeparator();
@@ -234,6 +243,7 @@ void MainWindow::connectPlayer() {
     connect(volumeBar_, &QScrollBar::sliderMoved, &player_, &Player::setVolume);
     connect(volumeBar_, &QScrollBar::valueChanged, &player_, &Player::setVolume);
     connect(repeatAction_, &QAction::triggered, &player_, &Player::toggleRepeat);
+    connect(loudnessAction_, &QAction::triggered, &player_, &Player::toggleLoudness);
     connect(analyzerAction_, &QAction::triggered, &player_, &Player::toggleAnalyzer);
     connect(quitAction_, &QAction::triggered, this, &MainWindow::close);
     connect(aboutAction_, &QAction::triggered, this, &MainWindow::showAbout);
@@ -248,6 +258,12 @@ void MainWindow::connectPlayer() {
     connect(&player_, &Player::repeatChanged, this, [this](bool on) {
         repeatAction_->setChecked(on);
         repeatMark_->setVisible(on);
+    });
+    connect(&player_, &Player::loudnessChanged, this, [this](bool on) {
+        loudnessAction_->setChecked(on);
+        // Kept as soon as it changes, as the folder is.
+        if (started_)
+            Settings::setLoudness(on);
     });
     connect(&player_, &Player::analyzerChanged, this, &MainWindow::showAnalyzer);
     connect(&player_, &Player::dancerStarted, dancer_, &Dancer::start);
@@ -276,6 +292,9 @@ void MainWindow::handleShortcut(const QKeyEvent& event) {
         break;
     case Qt::Key_R:
         player_.toggleRepeat();
+        break;
+    case Qt::Key_L:
+        player_.toggleLoudness();
         break;
     case Qt::Key_Z:
         player_.toggleAnalyzer();
@@ -364,6 +383,9 @@ bool MainWindow::start(const QByteArray& commandLine) {
         QMessageBox::critical(this, QStringLiteral("zemplay"), QStringLiteral("Can't Initalize"));
         return false;
     }
+    if (Settings::loudness() != player_.loudness())
+        player_.toggleLoudness();
+    started_ = true;
     // A saved folder that is gone leaves the folder as it was: where the program was started.
     const std::optional<QByteArray> saved = Settings::directory();
     if (!saved)

@@ -78,6 +78,8 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<OpenDialog> openDialog_;
     QByteArray folder_;
     bool finished_ = false;
+    // The settings were read: a change from now on is the user's, and kept.
+    bool started_ = false;
     bool silenceExplained_ = false;
 
     QPushButton* playButton_ = nullptr;
@@ -93,6 +95,7 @@ class MainWindow : public QMainWindow {
     Dancer* dancer_ = nullptr;
     QMenu* menu_ = nullptr;
     QAction* repeatAction_ = nullptr;
+    QAction* loudnessAction_ = nullptr;
     QAction* analyzerAction_ = nullptr;
     QAction* quitAction_ = nullptr;
     QAction* aboutAction_ = nullptr;

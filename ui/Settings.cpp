@@ -11,6 +11,7 @@ namespace {
 
 const QString kKey = QStringLiteral("Setting/Directory");
 const QString kBytesKey = QStringLiteral("Setting/DirectoryBytes");
+const QString kLoudnessKey = QStringLiteral("Setting/Loudness");
 
 void sayOnce(bool& said, const QString& text) {
     if (said)
@@ -121,6 +122,22 @@ bool Settings::setDirectory(const QByteArray& folder) {
         store.remove(kBytesKey);
     else
         store.setValue(kBytesKey, QString::fromLatin1(folder.toPercentEncoding("/")));
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
+
+bool Settings::loudness() {
+    if (!usable(filePath()))
+        return false;
+    const QSettings store(filePath(), QSettings::IniFormat);
+    return store.value(kLoudnessKey, false).toBool();
+}
+
+bool Settings::setLoudness(bool on) {
+    if (!usable(filePath()))
+        return false;
+    QSettings store(filePath(), QSettings::IniFormat);
+    store.setValue(kLoudnessKey, on);
     store.sync();
     return store.status() == QSettings::NoError;
 }

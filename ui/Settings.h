@@ -4,8 +4,9 @@
 #include <QString>
 #include <optional>
 
-// The one setting kept between runs: the last used folder, in
-// $XDG_CONFIG_HOME/zemplay/zemplay.conf, group Setting, key Directory. Folder names are bytes;
+// The settings kept between runs: the last used folder, in
+// $XDG_CONFIG_HOME/zemplay/zemplay.conf, group Setting, key Directory, and the Loudness switch,
+// key Loudness beside it. Folder names are bytes;
 // one that is not UTF-8 is also kept percent-encoded under DirectoryBytes, so it comes back
 // exactly while Directory stays readable text.
 //
@@ -20,5 +21,8 @@ QString filePath();
 std::optional<QByteArray> directory();
 // True once the value is on disk.
 bool setDirectory(const QByteArray& folder);
+// Off when never set, or when the file cannot be used.
+bool loudness();
+bool setLoudness(bool on);
 
 } // namespace Settings

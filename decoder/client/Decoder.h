@@ -26,4 +26,7 @@ class Decoder {
     virtual void setFftWindow(int32_t kind) = 0;
     virtual int32_t getVersion() = 0;
     virtual int32_t getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) = 0;
+    // VBMP3_OPTION_* flags. Returns 0 when the library is older than the call and has not taken
+    // them; it then plays each track straight through once with no gain.
+    virtual int16_t setPlaybackOptions(int32_t flags) = 0;
 };

@@ -204,3 +204,7 @@ int32_t HeadStartDecoder::getVersion() {
 int32_t HeadStartDecoder::getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) {
     return library_.getTiming(heardFrame, lengthFrames, rate);
 }
+
+int16_t HeadStartDecoder::setPlaybackOptions(int32_t flags) {
+    return library_.setPlaybackOptions(flags);
+}

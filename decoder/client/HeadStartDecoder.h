@@ -45,6 +45,8 @@ class HeadStartDecoder : public Decoder {
     int32_t getVersion() override;
     // Only reads the clock: it leaves the calls made ahead waiting.
     int32_t getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) override;
+    // Changes how the track plays, not where: it too leaves the calls made ahead waiting.
+    int16_t setPlaybackOptions(int32_t flags) override;
 
   private:
     enum class Kind { Init, SetFftWindow, GetVolume, Open, GetState, Play };

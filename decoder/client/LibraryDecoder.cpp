@@ -78,6 +78,8 @@ std::string LibraryDecoder::bind(const LoadedModule& module) {
     for (const Entry& entry : entries)
         if (!entry.found)
             return ModuleLoader::missingFunction(module, entry.name);
+    // Newer than the rest: a library without it still plays, and the player repeats by itself.
+    module.bind("vbmp3_setPlaybackOptions", api_.setPlaybackOptions);
     return {};
 }
 
@@ -176,4 +178,11 @@ int32_t LibraryDecoder::getTiming(int64_t* heardFrame, int64_t* lengthFrames, in
     if (rate)
         *rate = 0;
     return 0;
+}
+
+int16_t LibraryDecoder::setPlaybackOptions(int32_t flags) {
+    if (!handle_ || !api_.setPlaybackOptions)
+        return 0;
+    api_.setPlaybackOptions(flags);
+    return 1;
 }

@@ -42,6 +42,7 @@ class LibraryDecoder : public Decoder {
     void setFftWindow(int32_t kind) override;
     int32_t getVersion() override;
     int32_t getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) override;
+    int16_t setPlaybackOptions(int32_t flags) override;
 
   private:
     struct Api {
@@ -61,6 +62,8 @@ class LibraryDecoder : public Decoder {
         decltype(&vbmp3_setFftWindow) setFftWindow = nullptr;
         decltype(&vbmp3_getVersion) getVersion = nullptr;
         decltype(&vbmp3_getTiming) getTiming = nullptr;
+        // Not in older libraries, which still play.
+        decltype(&vbmp3_setPlaybackOptions) setPlaybackOptions = nullptr;
     };
 
     void load();

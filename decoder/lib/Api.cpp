@@ -116,6 +116,10 @@ int32_t vbmp3_getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rat
     });
 }
 
+void vbmp3_setPlaybackOptions(int32_t flags) {
+    guarded([&](vbmp3::Engine& e) { e.setPlaybackOptions(flags); });
+}
+
 int32_t vbmp3_getVersion(void) {
     return 100;
 }

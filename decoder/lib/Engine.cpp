@@ -5,12 +5,25 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 namespace vbmp3 {
 
 namespace {
 static_assert(Spectrum::Bins == VBMP3_SPECTRUM_VALUES);
+
+constexpr int32_t kKnownOptions = VBMP3_OPTION_LOOP | VBMP3_OPTION_TRACK_GAIN;
+
+// The gain as a factor, lowered where the peak would otherwise clip.
+float replayGainFactor(const TrackMeta& meta) {
+    if (!meta.trackGainDb)
+        return 1.0f;
+    double factor = std::pow(10.0, *meta.trackGainDb / 20.0);
+    if (meta.trackPeak > 0)
+        factor = std::min(factor, 1.0 / meta.trackPeak);
+    return static_cast<float>(factor);
+}
 
 } // namespace
 
@@ -65,6 +78,9 @@ bool Engine::open(std::unique_ptr<Source> source, TrackInfo8* info) {
     length_ = lengthSeconds(meta_);
     spectrum_.setRate(meta_.rate);
     output_.setTitle(meta_.title);
+    trackGain_ = replayGainFactor(meta_);
+    validLoop_ =
+        meta_.loopStart >= 0 && meta_.loopStart < meta_.loopEnd && meta_.loopEnd <= meta_.frames;
     if (info)
         fillTrackInfo(meta_, *info);
     return true;
@@ -75,6 +91,8 @@ void Engine::close() {
     source_.reset();
     meta_ = {};
     length_ = 0;
+    trackGain_ = 1.0f;
+    validLoop_ = false;
 }
 
 bool Engine::play() {
@@ -93,10 +111,7 @@ bool Engine::playFrom(int64_t frame) {
         return false;
     setVolume(volumeLeft_, volumeRight_);
     output_.setPaused(false);
-    output_.restartAt(frame);
-    if (!source_->seek(frame))
-        output_.endOfStream();
-    prefill();
+    refeedFrom(frame);
     if (!output_.start()) {
         output_.close();
         return false;
@@ -150,8 +165,7 @@ Engine::State Engine::state(int32_t* pos) {
 Engine::State Engine::timing(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) {
     finishIfEnded();
     if (heardFrame)
-        *heardFrame =
-            state_ == Stopped ? 0 : std::clamp<int64_t>(output_.heardFrames(), 0, meta_.frames);
+        *heardFrame = state_ == Stopped ? 0 : std::clamp<int64_t>(heardFrames(), 0, meta_.frames);
     if (lengthFrames)
         *lengthFrames = source_ ? meta_.frames : 0;
     if (rate)
@@ -170,10 +184,28 @@ void Engine::seek(int32_t pos) {
         return;
     }
     stopDecoding();
-    output_.restartAt(frame);
-    if (!source_->seek(frame))
-        output_.endOfStream();
-    prefill();
+    refeedFrom(frame);
+    startDecoding();
+}
+
+void Engine::setPlaybackOptions(int32_t flags) {
+    const int32_t was = options_.exchange(flags & kKnownOptions);
+    const bool loopLeft = (was & VBMP3_OPTION_LOOP) && !(flags & VBMP3_OPTION_LOOP);
+    if (!loopLeft || state_ == Stopped || lostAt_ >= 0)
+        return;
+    // The track now ends at its end: what was already fed for a next pass must not be heard, so
+    // the output is fed again from the frame being heard.
+    stopDecoding();
+    const int64_t heardClock = output_.heardFrames();
+    bool turns = false;
+    int64_t track = 0;
+    {
+        const std::lock_guard lock(passMutex_);
+        turns = passes_.turnsBetween(heardClock, fedClock_);
+        track = passes_.trackFrame(heardClock);
+    }
+    if (turns)
+        refeedFrom(track);
     startDecoding();
 }
 
@@ -213,7 +245,12 @@ void Engine::halt() {
 }
 
 int64_t Engine::heardFrames() {
-    return lostAt_ >= 0 ? lostAt_ : output_.heardFrames();
+    if (lostAt_ >= 0)
+        return lostAt_;
+    const int64_t clock = output_.heardFrames();
+    const std::lock_guard lock(passMutex_);
+    passes_.forgetBefore(clock);
+    return passes_.trackFrame(clock);
 }
 
 // The end of the track; or a lost device that did not come back, which leaves the track paused
@@ -222,7 +259,7 @@ void Engine::finishIfEnded() {
     if (state_ == Stopped || lostAt_ >= 0)
         return;
     if (output_.failed()) {
-        const int64_t heard = output_.heardFrames();
+        const int64_t heard = heardFrames();
         stopDecoding();
         output_.close();
         lostAt_ = heard;
@@ -235,24 +272,112 @@ void Engine::finishIfEnded() {
 void Engine::prefill() {
     const size_t target = std::min(output_.ring().capacity(),
                                    output_.prefillFrames() * static_cast<size_t>(meta_.channels));
-    while (output_.ring().readable() < target && feedOnce()) {
+    // A loop of a few frames turns back after every read: the caller does not wait for all of
+    // those turns, the decoding thread goes on with them.
+    constexpr int kMostReads = 4096;
+    for (int reads = 0; reads < kMostReads && output_.ring().readable() < target && feedOnce();
+         ++reads) {
     }
 }
 
+void Engine::refeedFrom(int64_t frame) {
+    output_.restartAt(frame);
+    {
+        const std::lock_guard lock(passMutex_);
+        passes_.reset(frame);
+        fedClock_ = frame;
+    }
+    readFrame_ = frame;
+    fedToEnd_ = false;
+    sourceEnded_ = false;
+    if (!source_->seek(frame))
+        endStream();
+    prefill();
+}
+
+bool Engine::looping() const {
+    return options_.load(std::memory_order_relaxed) & VBMP3_OPTION_LOOP;
+}
+
+int64_t Engine::loopStart() const {
+    return validLoop_ ? meta_.loopStart : 0;
+}
+
+int64_t Engine::loopEnd() const {
+    return validLoop_ ? meta_.loopEnd : meta_.frames;
+}
+
+bool Engine::atSeam() const {
+    return sourceEnded_ || (validLoop_ && readFrame_ == meta_.loopEnd);
+}
+
+// A loop turns back only once what is buffered ahead of the seam runs low: until then, switching
+// the loop off needs nothing undone, and the track ends at its end without a stutter.
+bool Engine::holdingAtSeam() {
+    if (!looping() || !atSeam())
+        return false;
+    const size_t channels = static_cast<size_t>(meta_.channels);
+    return output_.ring().readable() / channels >= output_.ring().capacity() / channels / 2;
+}
+
 // One chunk from the source into the ring, as far as it has room; false at the end of the stream.
+// A loop turns back at its end within the same stream, so the ring never runs dry at the seam.
 bool Engine::feedOnce() {
+    if (fedToEnd_)
+        return false;
     const size_t channels = static_cast<size_t>(meta_.channels);
     const size_t room = output_.ring().writable() / channels;
     if (room == 0)
         return true;
-    const size_t most = output_.writeFrames();
-    chunk_.resize(most * channels);
-    const size_t frames = source_->read(chunk_.data(), std::min(room, most));
-    if (frames == 0) {
-        output_.endOfStream();
-        return false;
+    const bool loop = looping();
+    if (loop && atSeam())
+        return holdingAtSeam() || turnBack();
+    if (sourceEnded_)
+        return endStream();
+    // Reads stop at the loop's end whether it loops or not, so what follows is decided there.
+    const bool beforeLoopEnd = validLoop_ && readFrame_ < meta_.loopEnd;
+    size_t want = std::min(room, output_.writeFrames());
+    if (beforeLoopEnd)
+        want = static_cast<size_t>(std::min<int64_t>(int64_t(want), meta_.loopEnd - readFrame_));
+    {
+        const std::lock_guard lock(passMutex_);
+        const bool turnsAhead = loop && (beforeLoopEnd || !validLoop_);
+        passes_.follow(fedClock_, readFrame_, turnsAhead ? loopStart() : -1,
+                       turnsAhead ? loopEnd() : -1);
     }
-    output_.ring().write(chunk_.data(), frames * channels);
+    chunk_.resize(want * channels);
+    const size_t frames = source_->read(chunk_.data(), want);
+    if (frames == 0) {
+        // An empty track, or one that cannot go back, has nothing to loop.
+        sourceEnded_ = true;
+        if (!loop || readFrame_ <= loopStart())
+            return endStream();
+        return true;
+    }
+    const size_t samples = frames * channels;
+    if ((options_.load(std::memory_order_relaxed) & VBMP3_OPTION_TRACK_GAIN) && trackGain_ != 1.0f)
+        std::transform(chunk_.begin(), chunk_.begin() + ptrdiff_t(samples), chunk_.begin(),
+                       [gain = trackGain_](float s) { return s * gain; });
+    output_.ring().write(chunk_.data(), samples);
+    readFrame_ += int64_t(frames);
+    const std::lock_guard lock(passMutex_);
+    fedClock_ += int64_t(frames);
+    return true;
+}
+
+bool Engine::endStream() {
+    output_.endOfStream();
+    fedToEnd_ = true;
+    return false;
+}
+
+// The source goes back to the loop's start; false when it cannot, which ends the stream.
+bool Engine::turnBack() {
+    const int64_t to = loopStart();
+    if (!source_->seek(to))
+        return endStream();
+    readFrame_ = to;
+    sourceEnded_ = false;
     return true;
 }
 
@@ -279,9 +404,9 @@ void Engine::decodeLoop() {
     const size_t most = output_.writeFrames();
     std::unique_lock lock(mutex_);
     while (!quit_) {
-        if (output_.ring().writable() / channels < most) {
-            // Full: at least a quarter of the ring buffer is waiting, so waking seldom is safe;
-            // stop wakes it at once.
+        if (output_.ring().writable() / channels < most || holdingAtSeam()) {
+            // Full, or half full at a loop's seam: at least a quarter of the ring buffer is
+            // waiting, so waking seldom is safe; stop wakes it at once.
             wake_.wait_for(lock, std::chrono::milliseconds(40), [this] { return quit_; });
             continue;
         }

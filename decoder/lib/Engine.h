@@ -1,10 +1,12 @@
 #pragma once
 
+#include "PassMap.h"
 #include "input/Source.h"
 #include "output/Output.h"
 #include "output/Spectrum.h"
 #include "vbmp3.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -45,7 +47,9 @@ class Engine {
     void volume(int32_t* left, int32_t* right) const;
     void spectrum(int32_t* specA, int32_t* specB);
     void setFftWindow(int32_t kind) { spectrum_.setWindow(kind); }
-    // The frame being heard now (while stopped, wherever the last stream was).
+    // VBMP3_OPTION_* flags; they stay from one track to the next.
+    void setPlaybackOptions(int32_t flags);
+    // The frame of the track being heard now (while stopped, wherever the last stream was).
     int64_t heardFrames();
     // How long a paused track keeps the sound device, and how long a lost one is looked for.
     void setDeviceTimes(std::chrono::milliseconds releaseDelay,
@@ -60,6 +64,18 @@ class Engine {
     void finishIfEnded();
     void prefill();
     bool feedOnce();
+    // Tells the output that nothing more comes; false, for the caller to return.
+    bool endStream();
+    bool turnBack();
+    // The source is where a loop would turn back: its end, or the loop's end.
+    bool atSeam() const;
+    bool holdingAtSeam();
+    // Empties the output and feeds it again from `frame` of the track.
+    void refeedFrom(int64_t frame);
+    bool looping() const;
+    // The loop the tags give when it lies inside the track, else the whole track.
+    int64_t loopStart() const;
+    int64_t loopEnd() const;
     void startDecoding();
     void stopDecoding();
     void decodeLoop();
@@ -74,6 +90,22 @@ class Engine {
     int64_t lostAt_ = -1;
     int32_t volumeLeft_ = 100;
     int32_t volumeRight_ = 100;
+
+    std::atomic<int32_t> options_{0};
+    // The track's ReplayGain as a factor, kept from clipping by its peak; 1 without one.
+    float trackGain_ = 1.0f;
+    bool validLoop_ = false;
+
+    // The decoding thread's: the track frame it reads next. The map is shared with the callers,
+    // under passMutex_, as is the clock frame the next fed frame will be heard at.
+    int64_t readFrame_ = 0;
+    // The end of the stream was handed to the output.
+    bool fedToEnd_ = false;
+    // The last read found the source's end.
+    bool sourceEnded_ = false;
+    int64_t fedClock_ = 0;
+    PassMap passes_;
+    std::mutex passMutex_;
 
     Output output_;
     Spectrum spectrum_;

@@ -90,6 +90,25 @@ struct ItunesGapless {
     int64_t samples = 0;
 };
 
+// iTunes freeform atoms ("----:com.apple.iTunes:replaygain_track_gain") reach the metadata
+// under their last name; the names are matched in any case.
+void copyPlaybackTags(const AVDictionary* metadata, char (&out)[1024]) {
+    std::string lines;
+    for (const char* name :
+         {"replaygain_track_gain", "replaygain_track_peak", "LOOPSTART", "LOOPLENGTH", "LOOPEND"}) {
+        const AVDictionaryEntry* e = av_dict_get(metadata, name, nullptr, 0);
+        if (!e || !e->value)
+            continue;
+        const std::string value(e->value, strnlen(e->value, 64));
+        if (value.find('\n') != std::string::npos)
+            continue;
+        const std::string line = std::string(name) + "=" + value + "\n";
+        if (lines.size() + line.size() < sizeof out)
+            lines += line;
+    }
+    std::memcpy(out, lines.c_str(), lines.size() + 1);
+}
+
 std::optional<ItunesGapless> parseItunSmpb(const AVDictionary* metadata) {
     const AVDictionaryEntry* e = av_dict_get(metadata, "iTunSMPB", nullptr, 0);
     if (!e || !e->value)
@@ -139,6 +158,8 @@ class Decoder {
     AVIOContext* io_ = nullptr;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
+    // A packet went in since the decoder was opened.
+    bool codecUsed_ = false;
     SwrContext* swr_ = nullptr;
     int swrFormat_ = -1;
     AVFrame* frame_ = nullptr;
@@ -283,6 +304,7 @@ bool Decoder::open(Vbmp3Mp4Track& track) {
     track.bitrateKbps = int32_t(std::clamp<int64_t>((bitRate + 500) / 1000, 0, 1000000));
     copyText(format_->metadata, "title", track.title);
     copyText(format_->metadata, "artist", track.artist);
+    copyPlaybackTags(format_->metadata, track.playbackTags);
     return length_ > 0;
 }
 
@@ -355,6 +377,7 @@ bool Decoder::decodeMore() {
         if (packet_->stream_index == stream_) {
             // A packet the decoder cannot use is passed over, as players do.
             avcodec_send_packet(codec_, packet_);
+            codecUsed_ = true;
             ++fruitless;
         }
         av_packet_unref(packet_);
@@ -408,7 +431,16 @@ bool Decoder::seek(int64_t frame) {
     if (avformat_seek_file(format_, stream_, INT64_MIN, target, target, 0) < 0 &&
         av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
-    avcodec_flush_buffers(codec_);
+    if (from == 0 && codecUsed_) {
+        // A flushed AAC decoder does not come back to the state of a fresh one: its first frames
+        // would differ from a first play, and a looping track would not repeat itself exactly.
+        avcodec_free_context(&codec_);
+        if (!openCodec())
+            return false;
+        codecUsed_ = false;
+    } else {
+        avcodec_flush_buffers(codec_);
+    }
     pendingSamples_.clear();
     pendingAt_ = 0;
     pending_ = INT64_MIN / 4;

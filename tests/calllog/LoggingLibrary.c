@@ -32,6 +32,7 @@ static struct {
     void (*setFftWindow)(int32_t);
     int32_t (*getVersion)(void);
     int32_t (*getTiming)(int64_t*, int64_t*, int32_t*);
+    void (*setPlaybackOptions)(int32_t);
 } real;
 
 static pthread_once_t loaded = PTHREAD_ONCE_INIT;
@@ -74,6 +75,7 @@ static void load(void) {
     *(void**)&real.setFftWindow = need(handle, "vbmp3_setFftWindow");
     *(void**)&real.getVersion = need(handle, "vbmp3_getVersion");
     *(void**)&real.getTiming = need(handle, "vbmp3_getTiming");
+    *(void**)&real.setPlaybackOptions = need(handle, "vbmp3_setPlaybackOptions");
     logFd = open(logPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (logFd < 0)
         die("cannot open the log", logPath);
@@ -230,4 +232,10 @@ int32_t vbmp3_getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rat
             heardFrame ? (long long)*heardFrame : -1LL,
             lengthFrames ? (long long)*lengthFrames : -1LL, rate ? (int)*rate : -1);
     return result;
+}
+
+void vbmp3_setPlaybackOptions(int32_t flags) {
+    ensureLoaded();
+    real.setPlaybackOptions(flags);
+    logLine("setPlaybackOptions %d", (int)flags);
 }

@@ -34,7 +34,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Calls that change the library; queries may come as often as the program likes.
 MUTATING = ("init", "free", "open", "close", "play", "pause", "restart", "stop", "seek",
-            "setVolume", "setFftWindow")
+            "setVolume", "setFftWindow", "setPlaybackOptions")
 
 MAIN_TITLE = "zemplay ver0.06"
 DIALOG_TITLE = "Open"
@@ -559,22 +559,28 @@ def wheel(s):
 
 
 def repeat(s):
-    """Repeat on: the track starts again at its end; off: it stays stopped."""
+    """Repeat on: the library loops the 2 s track by itself, with no new play at its end; off:
+    the track ends at its end and stays stopped. Loudness switched on by its key."""
     s.start()
     s.wait_call("setFftWindow")
     s.key("r")
+    s.wait_call("setPlaybackOptions 1")
     s.open_with_dialog(s.media_path("sine_s16_stereo.wav"))
     s.wait_call(r"open .*sine_s16")
     s.wait_call("play")
-    s.wait_call("play")  # the poll found the end and played again
+    s.expect_quiet(2.5)  # past the end: still the same play
     s.key("r")
+    s.wait_call("setPlaybackOptions 0")
     s.wait_call(r"getState -> 0")
     s.expect_quiet(1.5)
     s.menu(20, "r")  # repeat back on by the menu: nothing plays until asked
+    s.wait_call("setPlaybackOptions 1")
     s.expect_quiet(0.5)
+    s.key("l")
+    s.wait_call("setPlaybackOptions 3")
     s.key("x")
     s.wait_call("play")
-    s.wait_call("play")
+    s.expect_quiet(2.5)
     s.terminate()
 
 

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The library exports its sixteen C functions and nothing else.
+# The library exports its seventeen C functions and nothing else.
 set -eu
 symbols=$(nm -D --defined-only "$1" | awk '{print $3}' | grep -v '^$')
 others=$(printf '%s\n' "$symbols" | grep -v '^vbmp3_' || true)
@@ -7,4 +7,4 @@ count=$(printf '%s\n' "$symbols" | grep -c '^vbmp3_' || true)
 if [ -n "$others" ]; then
     echo "unexpected exports:"; printf '%s\n' "$others"; exit 1
 fi
-[ "$count" -eq 16 ] || { echo "expected 16 vbmp3_ exports, found $count"; exit 1; }
+[ "$count" -eq 17 ] || { echo "expected 17 vbmp3_ exports, found $count"; exit 1; }

@@ -1,3 +1,4 @@
+#include "input/CommentTags.h"
 #include "input/Id3Tags.h"
 #include "input/InputFile.h"
 #include "input/Sniff.h"
@@ -6,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <random>
 #include <unistd.h>
 #include <vector>
@@ -185,6 +188,141 @@ TEST(Id3v2, TitleAndArtistFromEachVersionAndLayout) {
         const TagText t = parseId3v2(c.tag);
         EXPECT_EQ(t.title, c.title);
         EXPECT_EQ(t.artist, c.artist);
+    }
+}
+
+// ReplayGain and loop points as every kind's tags name them; a value that is not what the name
+// says is passed over, and the first good value of a name wins.
+TEST(PlaybackTags, GainPeakAndLoopPointsFromNameValuePairs) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> tags;
+        std::optional<double> gain;
+        double peak;
+        int64_t loopStart, loopEnd;
+    } cases[] = {
+        {"ReplayGain with unit",
+         {{"REPLAYGAIN_TRACK_GAIN", "-6.54 dB"}, {"REPLAYGAIN_TRACK_PEAK", "0.988"}},
+         -6.54,
+         0.988,
+         -1,
+         -1},
+        {"any case, plus sign, spaces",
+         {{"replaygain_track_gain", "  +1.5 dB "}, {"ReplayGain_Track_Peak", "1.2"}},
+         1.5,
+         1.2,
+         -1,
+         -1},
+        {"junk gain, then a good one",
+         {{"REPLAYGAIN_TRACK_GAIN", "loud"}, {"REPLAYGAIN_TRACK_GAIN", "-3 dB"}},
+         -3.0,
+         0,
+         -1,
+         -1},
+        {"gain beyond any master", {{"REPLAYGAIN_TRACK_GAIN", "-300 dB"}}, std::nullopt, 0, -1, -1},
+        {"not a number", {{"REPLAYGAIN_TRACK_GAIN", "nan"}}, std::nullopt, 0, -1, -1},
+        {"negative or zero peak",
+         {{"REPLAYGAIN_TRACK_GAIN", "-1"}, {"REPLAYGAIN_TRACK_PEAK", "-0.5"}},
+         -1.0,
+         0,
+         -1,
+         -1},
+        {"peak without gain", {{"REPLAYGAIN_TRACK_PEAK", "0.5"}}, std::nullopt, 0, -1, -1},
+        {"R128, Q7.8 against -23 LUFS", {{"R128_TRACK_GAIN", "-512"}}, 3.0, 0, -1, -1},
+        {"R128 positive", {{"r128_track_gain", "256"}}, 6.0, 0, -1, -1},
+        {"R128 not whole", {{"R128_TRACK_GAIN", "1.5"}}, std::nullopt, 0, -1, -1},
+        {"R128 out of range", {{"R128_TRACK_GAIN", "99999"}}, std::nullopt, 0, -1, -1},
+        {"ReplayGain before R128",
+         {{"REPLAYGAIN_TRACK_GAIN", "-2"}, {"R128_TRACK_GAIN", "0"}},
+         -2.0,
+         0,
+         -1,
+         -1},
+        {"loop start and length",
+         {{"LOOPSTART", "1000"}, {"LOOPLENGTH", "500"}},
+         std::nullopt,
+         0,
+         1000,
+         1500},
+        {"loop start and end, any case",
+         {{"loopstart", " 10 "}, {"LoopEnd", "90"}},
+         std::nullopt,
+         0,
+         10,
+         90},
+        {"length wins over end",
+         {{"LOOPSTART", "0"}, {"LOOPEND", "7"}, {"LOOPLENGTH", "5"}},
+         std::nullopt,
+         0,
+         0,
+         5},
+        {"start alone", {{"LOOPSTART", "100"}}, std::nullopt, 0, -1, -1},
+        {"negative or junk points",
+         {{"LOOPSTART", "-5"}, {"LOOPEND", "9x"}},
+         std::nullopt,
+         0,
+         -1,
+         -1},
+        {"huge points do not overflow",
+         {{"LOOPSTART", "9223372036854775807"}, {"LOOPLENGTH", "9223372036854775807"}},
+         std::nullopt,
+         0,
+         std::numeric_limits<int64_t>::max() / 4,
+         std::numeric_limits<int64_t>::max() / 4 * 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaybackTags tags;
+        for (const auto& [name, value] : c.tags)
+            tags.add(name, value);
+        TrackMeta meta;
+        tags.fillMeta(meta);
+        EXPECT_EQ(meta.trackGainDb.has_value(), c.gain.has_value());
+        if (meta.trackGainDb && c.gain) {
+            EXPECT_NEAR(*meta.trackGainDb, *c.gain, 1e-9);
+        }
+        EXPECT_DOUBLE_EQ(meta.trackPeak, c.peak);
+        EXPECT_EQ(meta.loopStart, c.loopStart);
+        EXPECT_EQ(meta.loopEnd, c.loopEnd);
+    }
+}
+
+// TXXX frames carry the same names in the description, in each text encoding.
+TEST(Id3v2, UserTextFramesGoToPlaybackTags) {
+    const auto txxx = [](int version, const std::string& body) {
+        return frame(version, version == 2 ? "TXX" : "TXXX", body);
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> tag;
+        std::optional<double> gain;
+        int64_t loopStart;
+    } cases[] = {
+        {"Latin-1", id3v2(3, 0, txxx(3, "\0REPLAYGAIN_TRACK_GAIN\0-7.25 dB"s)), -7.25, -1},
+        {"UTF-8 in 2.4, after the title",
+         id3v2(4, 0,
+               join({frame(4, "TIT2", "\x03T"s), txxx(4, "\x03replaygain_track_gain\0+2.00 dB"s)})),
+         2.0, -1},
+        {"UTF-16 with BOMs",
+         id3v2(3, 0,
+               join({txxx(3, "\x01\xff\xfeL\0O\0O\0P\0S\0T\0A\0R\0T\0\0\0\xff\xfe"
+                             "4\0\0\0"s),
+                     txxx(3, "\0LOOPLENGTH\0"
+                             "10"s)})),
+         std::nullopt, 4},
+        {"2.2", id3v2(2, 0, txxx(2, "\0REPLAYGAIN_TRACK_GAIN\0-1"s)), -1.0, -1},
+        {"no end to the description", id3v2(3, 0, txxx(3, "\0REPLAYGAIN_TRACK_GAIN"s)),
+         std::nullopt, -1},
+        {"empty frame", id3v2(3, 0, txxx(3, "")), std::nullopt, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaybackTags tags;
+        parseId3v2(c.tag, &tags);
+        TrackMeta meta;
+        tags.fillMeta(meta);
+        EXPECT_EQ(meta.trackGainDb, c.gain);
+        EXPECT_EQ(meta.loopStart, c.loopStart);
     }
 }
 

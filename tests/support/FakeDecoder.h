@@ -6,7 +6,8 @@
 //   calls            every call in order: Call{name, args, text, result}. Names are the method
 //                    names of Decoder ("getState", "play", "seek", ...). args holds the 32-bit
 //                    arguments passed by value (seek: {pos}; setVolume: {left, right};
-//                    setFftWindow: {kind}); text holds open()'s path as received.
+//                    setFftWindow: {kind}; setPlaybackOptions: {flags}); text holds open()'s
+//                    path as received.
 //   trace()          the calls as one string, e.g. "getState play" or "getState seek(35)";
 //                    calls with args show them in brackets, open shows its path.
 //   trace(name...)   the same, filtered to the given names.
@@ -210,6 +211,11 @@ class FakeDecoder : public Decoder {
             *rate = timingRate;
         calls[index].result = state;
         return state;
+    }
+
+    // Result 1 unless scripted (0: a library without the call).
+    int16_t setPlaybackOptions(int32_t flags) override {
+        return int16_t(flag(record("setPlaybackOptions", {flags})));
     }
 
   private:

@@ -1,3 +1,4 @@
+#include "Settings.h"
 #include "WindowFixture.h"
 
 #include <QAction>
@@ -91,6 +92,42 @@ TEST(Keys, OpenRepeatAndAnalyzerWorkWithOrWithoutATrack) {
             s.press(Qt::Key_Z, modifiers);
             EXPECT_TRUE(s.player().analyzerOn());
             EXPECT_TRUE(s.action(QStringLiteral("Analyzer(&Z)"))->isChecked());
+        }
+    }
+}
+
+// L switches Loudness like R switches Repeat: the item's mark follows, the library is told, and
+// the switch is kept in the settings for the next start, which sends it before any track.
+TEST(Keys, LoudnessKeyAndItemAreKeptForTheNextStart) {
+    for (Qt::KeyboardModifiers modifiers : kModifiers) {
+        SCOPED_TRACE(int(modifiers));
+        KeyShell s;
+        QAction* item = s.action(QStringLiteral("Loudness(&L)"));
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->isCheckable());
+        EXPECT_FALSE(item->toolTip().isEmpty());
+        EXPECT_FALSE(Settings::loudness());
+        s.press(Qt::Key_L, modifiers);
+        EXPECT_TRUE(s.player().loudness());
+        EXPECT_TRUE(item->isChecked());
+        EXPECT_TRUE(Settings::loudness());
+        item->trigger();
+        EXPECT_FALSE(s.player().loudness());
+        EXPECT_FALSE(Settings::loudness());
+        s.press(Qt::Key_L, modifiers);
+        EXPECT_EQ(s.fake.trace({"setPlaybackOptions"}),
+                  "setPlaybackOptions(2) setPlaybackOptions(0) setPlaybackOptions(2)");
+
+        // The next start: the item comes up checked and the library hears of it at once.
+        MainWindow next(s.fake);
+        s.fake.clear();
+        ASSERT_TRUE(next.start(QString()));
+        EXPECT_TRUE(next.player().loudness());
+        EXPECT_EQ(s.fake.trace({"init", "setPlaybackOptions"}), "init setPlaybackOptions(2)");
+        for (QAction* a : next.findChildren<QAction*>()) {
+            if (a->text() == QStringLiteral("Loudness(&L)")) {
+                EXPECT_TRUE(a->isChecked());
+            }
         }
     }
 }

@@ -141,13 +141,16 @@ TEST(Window, MenuBarHoldsTheMenuAndTheVersionCommand) {
     EXPECT_EQ(bar[1]->menu(), nullptr);
 
     const QList<QAction*> items = bar[0]->menu()->actions();
-    ASSERT_EQ(items.size(), 4);
+    ASSERT_EQ(items.size(), 5);
     EXPECT_EQ(items[0]->text(), "Repeat(&R)");
-    EXPECT_EQ(items[1]->text(), "Analyzer(&Z)");
-    EXPECT_TRUE(items[2]->isSeparator());
-    EXPECT_EQ(items[3]->text(), "Quit(&Q)");
-    EXPECT_FALSE(items[0]->isChecked());
-    EXPECT_FALSE(items[1]->isChecked());
+    EXPECT_EQ(items[1]->text(), "Loudness(&L)");
+    EXPECT_EQ(items[2]->text(), "Analyzer(&Z)");
+    EXPECT_TRUE(items[3]->isSeparator());
+    EXPECT_EQ(items[4]->text(), "Quit(&Q)");
+    for (int i : {0, 1, 2}) {
+        EXPECT_TRUE(items[i]->isCheckable());
+        EXPECT_FALSE(items[i]->isChecked());
+    }
 }
 
 TEST(Window, TransportButtonsAreUsableWhileATrackIsOpen) {

@@ -1,5 +1,6 @@
 #include "Id3Tags.h"
 
+#include "CommentTags.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -99,9 +100,30 @@ std::string textFrame(std::span<const uint8_t> body) {
     }
 }
 
+// A TXXX frame's body: an encoding byte, the description ended by a NUL of that encoding, then
+// the value.
+void addUserText(std::span<const uint8_t> body, PlaybackTags& playback) {
+    if (body.empty())
+        return;
+    const uint8_t encoding = body[0];
+    const auto text = body.subspan(1);
+    const size_t width = encoding == 1 || encoding == 2 ? 2 : 1;
+    size_t end = 0;
+    while (end + width <= text.size() && !(text[end] == 0 && (width == 1 || text[end + 1] == 0)))
+        end += width;
+    if (end + width > text.size())
+        return;
+    std::vector<uint8_t> part{encoding};
+    part.insert(part.end(), text.begin(), text.begin() + ptrdiff_t(end));
+    const std::string name = textFrame(part);
+    part.assign(1, encoding);
+    part.insert(part.end(), text.begin() + ptrdiff_t(end + width), text.end());
+    playback.add(name, textFrame(part));
+}
+
 } // namespace
 
-TagText parseId3v2(std::span<const uint8_t> tag) {
+TagText parseId3v2(std::span<const uint8_t> tag, PlaybackTags* playback) {
     TagText out;
     if (tag.size() < 10 || std::memcmp(tag.data(), "ID3", 3) != 0)
         return out;
@@ -121,7 +143,8 @@ TagText parseId3v2(std::span<const uint8_t> tag) {
         pos = version == 3 ? 4 + size_t(be(body, 4)) : size_t(syncsafe(body));
 
     const size_t headerBytes = version == 2 ? 6 : 10;
-    while (pos + headerBytes <= body.size() && (out.title.empty() || out.artist.empty())) {
+    while (pos + headerBytes <= body.size() &&
+           (playback || out.title.empty() || out.artist.empty())) {
         const auto head = body.subspan(pos, headerBytes);
         if (head[0] == 0)
             break; // padding
@@ -139,7 +162,8 @@ TagText parseId3v2(std::span<const uint8_t> tag) {
 
         const bool isTitle = id == "TIT2" || id == "TT2";
         const bool isArtist = id == "TPE1" || id == "TP1";
-        if (!isTitle && !isArtist)
+        const bool isUserText = playback && (id == "TXXX" || id == "TXX");
+        if (!isTitle && !isArtist && !isUserText)
             continue;
         // Compressed or encrypted frames are passed over.
         if ((version == 3 && (format & 0xc0)) || (version == 4 && (format & 0x0c)))
@@ -154,6 +178,10 @@ TagText parseId3v2(std::span<const uint8_t> tag) {
         if (version == 4 && ((format & 0x02) || (flags & 0x80))) {
             frameBytes = resynchronise(frame);
             frame = frameBytes;
+        }
+        if (isUserText) {
+            addUserText(frame, *playback);
+            continue;
         }
         std::string& field = isTitle ? out.title : out.artist;
         if (field.empty())

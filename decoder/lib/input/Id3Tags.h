@@ -8,6 +8,8 @@
 
 namespace vbmp3 {
 
+struct PlaybackTags;
+
 // Title and artist as UTF-8; empty where a tag has none.
 struct TagText {
     std::string title;
@@ -27,8 +29,9 @@ struct TagText {
 inline constexpr int64_t kMaxId3v2ReadBytes = 16 * 1024 * 1024;
 
 // Title and artist of a whole ID3v2 tag (versions 2.2 to 2.4) in `tag`, header included. Reads
-// each frame header once: linear in the tag's size whatever its frames.
-TagText parseId3v2(std::span<const uint8_t> tag);
+// each frame header once: linear in the tag's size whatever its frames. With `playback`, its
+// user-defined text frames (TXXX: description and value) go there too.
+TagText parseId3v2(std::span<const uint8_t> tag, PlaybackTags* playback = nullptr);
 
 // Title and artist of an ID3v1 tag in the last 128 bytes of [begin, end) of file.
 TagText readId3v1(const InputFile& file, int64_t begin, int64_t end);

@@ -28,6 +28,8 @@ typedef struct Vbmp3Mp4Track {
     int64_t frames;   // exact, encoder delay and padding left out
     char title[1024]; // UTF-8, NUL-terminated
     char artist[1024];
+    // The file's ReplayGain and loop tags as "NAME=value" lines, NUL-terminated.
+    char playbackTags[1024];
 } Vbmp3Mp4Track;
 
 typedef struct Vbmp3Mp4Decoder Vbmp3Mp4Decoder;

@@ -1,6 +1,7 @@
 #include "Mp4Source.h"
 
 #include "ModuleLoader.h"
+#include "CommentTags.h"
 #include "Mp4Plugin.h"
 #include "SampleRange.h"
 #include "Text.h"
@@ -10,6 +11,7 @@
 #include <dlfcn.h>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace vbmp3 {
 
@@ -76,9 +78,18 @@ class Mp4Source final : public Source {
             return false;
         track.title[sizeof track.title - 1] = '\0';
         track.artist[sizeof track.artist - 1] = '\0';
+        track.playbackTags[sizeof track.playbackTags - 1] = '\0';
         // Never read as Latin-1: MP4 text is UTF-8 whatever its bytes.
         meta_.title = utf8TagText(track.title);
         meta_.artist = utf8TagText(track.artist);
+        PlaybackTags playback;
+        std::string_view lines(track.playbackTags);
+        while (!lines.empty()) {
+            const size_t end = std::min(lines.find('\n'), lines.size());
+            playback.addComment(lines.substr(0, end));
+            lines.remove_prefix(std::min(end + 1, lines.size()));
+        }
+        playback.fillMeta(meta_);
         meta_.rate = track.rate;
         meta_.channels = track.channels;
         meta_.bitrateKbps = track.bitrateKbps;

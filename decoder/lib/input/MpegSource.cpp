@@ -32,7 +32,7 @@ off_t seekStream(void* handle, off_t offset, int whence) {
 } // namespace
 
 std::unique_ptr<Source> MpegSource::open(std::shared_ptr<InputFile> file, const MpegStreamMap& map,
-                                         const TagText& tags) {
+                                         const PlaybackTags& tags) {
     if (!file || map.segments.empty())
         return nullptr;
     std::unique_ptr<MpegSource> src(new MpegSource);
@@ -108,9 +108,8 @@ bool MpegSource::measureLength(const MpegStreamMap& map) {
     return meta_.frames > 0;
 }
 
-void MpegSource::describe(const MpegStreamMap& map, const TagText& tags) {
-    meta_.title = tags.title;
-    meta_.artist = tags.artist;
+void MpegSource::describe(const MpegStreamMap& map, const PlaybackTags& tags) {
+    tags.fillMeta(meta_);
     // Average over the audio frames: tags, garbage and the header frame left out.
     double seconds = 0;
     for (const MpegSegment& seg : map.segments)

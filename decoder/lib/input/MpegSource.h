@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommentTags.h"
 #include "Id3Tags.h"
 #include "InputFile.h"
 #include "MpegStreamMap.h"
@@ -20,7 +21,7 @@ class MpegSource final : public Source {
   public:
     // nullptr when mpg123 cannot make a stream of the mapped frames.
     static std::unique_ptr<Source> open(std::shared_ptr<InputFile> file, const MpegStreamMap& map,
-                                        const TagText& tags);
+                                        const PlaybackTags& tags);
     ~MpegSource() override;
 
     const TrackMeta& meta() const override { return meta_; }
@@ -34,7 +35,7 @@ class MpegSource final : public Source {
     bool openStream(std::shared_ptr<InputFile> file, const MpegStreamMap& map);
     bool fixOutputFormat();
     bool measureLength(const MpegStreamMap& map);
-    void describe(const MpegStreamMap& map, const TagText& tags);
+    void describe(const MpegStreamMap& map, const PlaybackTags& tags);
     // The format it was opened with: mpg123 converts to it, but its buffer must never change.
     bool sameOutputFormat();
 

@@ -1,0 +1,68 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PassMap.h"
+
+#include <algorithm>
+
+namespace vbmp3 {
+
+namespace {
+
+// A map that grows past this has stretches nobody asked about for a long time: the oldest go.
+constexpr size_t kMaxStretches = 64;
+
+} // namespace
+
+void PassMap::reset(int64_t frame) {
+    stretches_.assign(1, Stretch{frame, frame, -1, -1});
+}
+
+int64_t PassMap::trackIn(const Stretch& s, int64_t clock) {
+    const int64_t straight = s.track + std::max<int64_t>(clock - s.clock, 0);
+    if (s.loopEnd <= s.loopStart || s.loopStart < 0 || straight < s.loopEnd)
+        return straight;
+    return s.loopStart + (straight - s.loopEnd) % (s.loopEnd - s.loopStart);
+}
+
+const PassMap::Stretch& PassMap::stretchAt(int64_t clock) const {
+    auto it = std::upper_bound(stretches_.begin(), stretches_.end(), clock,
+                               [](int64_t c, const Stretch& s) { return c < s.clock; });
+    return it == stretches_.begin() ? stretches_.front() : *std::prev(it);
+}
+
+int64_t PassMap::trackFrame(int64_t clock) const {
+    return trackIn(stretchAt(clock), clock);
+}
+
+void PassMap::follow(int64_t clock, int64_t track, int64_t loopStart, int64_t loopEnd) {
+    const Stretch& last = stretches_.back();
+    if (last.clock <= clock && trackIn(last, clock) == track && last.loopStart == loopStart &&
+        last.loopEnd == loopEnd)
+        return;
+    // A stretch that starts where the last one started replaces it.
+    while (!stretches_.empty() && stretches_.back().clock >= clock)
+        stretches_.pop_back();
+    stretches_.push_back(Stretch{clock, track, loopStart, loopEnd});
+    if (stretches_.size() > kMaxStretches)
+        stretches_.pop_front();
+}
+
+bool PassMap::turnsBetween(int64_t from, int64_t to) const {
+    if (to <= from)
+        return false;
+    if (stretches_.back().clock > from)
+        return true;
+    const Stretch& s = stretches_.back();
+    if (s.loopEnd <= s.loopStart || s.loopStart < 0)
+        return false;
+    // Frames fed up to `to` (not included) reached loopEnd when the next turn comes before it.
+    const int64_t untilTurn = s.loopEnd - trackIn(s, from);
+    return untilTurn >= 0 && from + untilTurn < to;
+}
+
+void PassMap::forgetBefore(int64_t clock) {
+    while (stretches_.size() > 1 && stretches_[1].clock <= clock)
+        stretches_.pop_front();
+}
+
+} // namespace vbmp3
