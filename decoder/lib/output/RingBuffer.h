@@ -37,6 +37,8 @@ class RingBuffer {
     // there.
     bool copyAt(size_t position, float* dst, size_t n) const;
     size_t readPosition() const { return taken_.load(std::memory_order_acquire); }
+    // The oldest sample still kept.
+    size_t keptPosition() const { return kept_.load(std::memory_order_acquire); }
 
     // Only while neither side runs.
     void reset(size_t capacity, Storage storage = Storage::Float);
