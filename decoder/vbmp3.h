@@ -38,8 +38,9 @@
    Bounds (nothing the library allocates or waits for follows a header value unchecked):
    - the output takes 1 000 to 768 000 Hz, 1 or 2 channels; vbmp3_open refuses a
      track outside;
-   - its decoded-audio buffer holds 1 s, at most 2^21 samples (8 MiB); SDL2's device buffer
-     is at most 8192 frames and a quarter of that;
+   - its decoded-audio buffer holds 1 s, at most 2^21 samples: 8 MiB as 32-bit floats, 4 MiB
+     where a 16-bit track goes to the sound server as 16-bit samples; SDL2's device buffer is
+     at most 8192 frames and a quarter of the decoded-audio buffer;
    - files: at most 4 leading ID3v2 tags, each read up to 16 MiB (a tag claiming more than the
      file holds refuses the file); the MPEG stream starts within 128 KiB after the tags, its
      frames fill at least a quarter of the bytes after them, and it needs 3 frames in a row to
@@ -53,7 +54,7 @@
      channels;
    - an ID3v2 tag in front of a FLAC stream is read as in front of MPEG audio; an APEv2 tag
      at the end of an MPEG stream is found from its footer;
-   - reading: one 256 KiB buffer for the walk through the file at open, and 64 KiB of
+   - reading: one 256 KiB buffer for the walk through the file at open, and 16 KiB of
      read-ahead while playing.
 */
 #ifndef VBMP3_H
@@ -106,7 +107,10 @@ enum {
     VBMP3_WINDOW_BLACKMAN = 3
 };
 
-/* Flags (int16_t): 0 failure, anything else success. States: 0 stopped, 1 playing, 2 paused. */
+/* What vbmp3_getState and vbmp3_getTiming return. */
+enum { VBMP3_STATE_STOPPED = 0, VBMP3_STATE_PLAYING = 1, VBMP3_STATE_PAUSED = 2 };
+
+/* Flags (int16_t): 0 failure, anything else success. */
 VBMP3_API int16_t vbmp3_init(void);
 VBMP3_API void vbmp3_free(void);
 VBMP3_API int16_t vbmp3_open(char* path, TrackInfo8* info);

@@ -39,7 +39,7 @@ void startAhead(HeadStartDecoder& decoder, const std::string& commandLine,
     if (decoder.openAhead(commandLine, &record) == 0)
         return;
     int32_t position = 0;
-    if (decoder.getStateAhead(&position) != 0)
+    if (decoder.getStateAhead(&position) != VBMP3_STATE_STOPPED)
         return;
     decoder.playAhead();
 }

@@ -1,11 +1,11 @@
 #include "Engine.h"
 
+#include "Limits.h"
 #include "TrackRecord.h"
 #include "output/Volume.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 
 namespace vbmp3 {
 
@@ -24,10 +24,6 @@ Engine::~Engine() {
 
 bool Engine::init() {
     initialized_ = true;
-    if (audioStarted_)
-        return true;
-    // SDL's PulseAudio driver takes the role from the client's properties.
-    setenv("PULSE_PROP", "media.role=music", 0);
     audioStarted_ = true;
     // A machine without sound output can still open files; play reports the missing output.
     return true;
@@ -57,8 +53,7 @@ bool Engine::open(std::unique_ptr<Source> source, TrackInfo8* info) {
     if (!source)
         return false;
     const TrackMeta& meta = source->meta();
-    if (meta.rate < Output::minRate || meta.rate > Output::maxRate || meta.channels < 1 ||
-        meta.channels > 2 || meta.frames < 0)
+    if (!playableFormat(meta.rate, meta.channels) || meta.frames < 0)
         return false;
     source_ = std::move(source);
     meta_ = source_->meta();
@@ -89,13 +84,16 @@ bool Engine::play() {
 
 // A new stream on a device chosen afresh, starting at `frame`.
 bool Engine::playFrom(int64_t frame) {
-    if (!output_.prepare(meta_.rate, meta_.channels))
+    if (!output_.prepare(meta_.rate, meta_.channels, meta_.bitsPerSample))
         return false;
     setVolume(volumeLeft_, volumeRight_);
     output_.setPaused(false);
     output_.restartAt(frame);
-    if (!source_->seek(frame))
-        output_.endOfStream();
+    // A stream that cannot reach its first frame would only end at once, as if it had played.
+    if (!source_->seek(frame)) {
+        output_.close();
+        return false;
+    }
     prefill();
     if (!output_.start()) {
         output_.close();
@@ -150,8 +148,7 @@ Engine::State Engine::state(int32_t* pos) {
 Engine::State Engine::timing(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) {
     finishIfEnded();
     if (heardFrame)
-        *heardFrame =
-            state_ == Stopped ? 0 : std::clamp<int64_t>(output_.heardFrames(), 0, meta_.frames);
+        *heardFrame = state_ == Stopped ? 0 : std::clamp<int64_t>(heardFrames(), 0, meta_.frames);
     if (lengthFrames)
         *lengthFrames = source_ ? meta_.frames : 0;
     if (rate)
@@ -235,7 +232,10 @@ void Engine::finishIfEnded() {
 void Engine::prefill() {
     const size_t target = std::min(output_.ring().capacity(),
                                    output_.prefillFrames() * static_cast<size_t>(meta_.channels));
-    while (output_.ring().readable() < target && feedOnce()) {
+    // Room held by samples the output still keeps comes back only as they are heard: with the
+    // call lock held that is not waited for, the decoding thread tops up soon after.
+    while (output_.ring().readable() < target &&
+           output_.ring().writable() >= static_cast<size_t>(meta_.channels) && feedOnce()) {
     }
 }
 

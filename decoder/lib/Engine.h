@@ -20,7 +20,11 @@ namespace vbmp3 {
 // serializes its callers.
 class Engine {
   public:
-    enum State : int32_t { Stopped = 0, Playing = 1, Paused = 2 };
+    enum State : int32_t {
+        Stopped = VBMP3_STATE_STOPPED,
+        Playing = VBMP3_STATE_PLAYING,
+        Paused = VBMP3_STATE_PAUSED
+    };
 
     Engine();
     ~Engine();

@@ -28,6 +28,7 @@ typedef struct Vbmp3Mp4Track {
     int64_t frames;   // exact, encoder delay and padding left out
     char title[1024]; // UTF-8, NUL-terminated
     char artist[1024];
+    int32_t bitsPerSample; // the samples' depth; 16 for lossy audio
 } Vbmp3Mp4Track;
 
 typedef struct Vbmp3Mp4Decoder Vbmp3Mp4Decoder;
