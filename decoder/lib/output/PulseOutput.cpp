@@ -1,11 +1,10 @@
 #include "PulseOutput.h"
 
+#include "PulseProperties.h"
 #include "Spectrum.h"
 #include "Volume.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 
 namespace vbmp3 {
 
@@ -13,30 +12,6 @@ namespace {
 
 // How soon a short write is tried again.
 constexpr std::chrono::milliseconds topUpInterval{10};
-
-struct ProplistFree {
-    void operator()(pa_proplist* p) const { pa_proplist_free(p); }
-};
-using Proplist = std::unique_ptr<pa_proplist, ProplistFree>;
-
-// What the user's environment says about the client and its streams: it wins over our own.
-Proplist environmentProperties() {
-    Proplist props(pa_proplist_new());
-    for (const char* name : {"PULSE_PROP", "PULSE_PROP_OVERRIDE"}) {
-        const char* text = std::getenv(name);
-        if (!text)
-            continue;
-        if (Proplist parsed{pa_proplist_from_string(text)})
-            pa_proplist_update(props.get(), PA_UPDATE_REPLACE, parsed.get());
-    }
-    return props;
-}
-
-void setUnlessGiven(pa_proplist* props, const pa_proplist* given, const char* key,
-                    const char* value) {
-    if (!pa_proplist_contains(given, key))
-        pa_proplist_sets(props, key, value);
-}
 
 pa_usec_t microsecondsUntil(OutputBackend::Deadline deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -187,12 +162,9 @@ void PulseOutput::setTitle(const std::string& title) {
     title_ = title;
     if (streamState() != PA_STREAM_READY)
         return;
-    const Proplist given = environmentProperties();
-    if (pa_proplist_contains(given.get(), PA_PROP_MEDIA_NAME))
-        return;
-    Proplist props(pa_proplist_new());
-    pa_proplist_sets(props.get(), PA_PROP_MEDIA_NAME, title.empty() ? "zemplay" : title.c_str());
-    forget(pa_stream_proplist_update(stream_, PA_UPDATE_REPLACE, props.get(), nullptr, nullptr));
+    if (const PulseProplist props = retitledProperties(title))
+        forget(
+            pa_stream_proplist_update(stream_, PA_UPDATE_REPLACE, props.get(), nullptr, nullptr));
 }
 
 void PulseOutput::endOfStream() {
@@ -248,11 +220,7 @@ bool PulseOutput::copyHeard(std::vector<float>& dst, int frames) {
 }
 
 bool PulseOutput::connect() {
-    const Proplist given = environmentProperties();
-    Proplist props(pa_proplist_new());
-    setUnlessGiven(props.get(), given.get(), PA_PROP_APPLICATION_NAME, "zemplay");
-    setUnlessGiven(props.get(), given.get(), PA_PROP_APPLICATION_ICON_NAME, "zemplay");
-    setUnlessGiven(props.get(), given.get(), PA_PROP_APPLICATION_ID, "zemplay");
+    const PulseProplist props = clientProperties();
     context_ =
         pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), nullptr, props.get());
     if (!context_)
@@ -282,11 +250,7 @@ bool PulseOutput::makeStream() {
                           static_cast<uint32_t>(rate_), static_cast<uint8_t>(channels_)};
     pa_channel_map map;
     pa_channel_map_init_auto(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
-    // The environment's names are the client's; the stream carries them too, over ours.
-    Proplist props(pa_proplist_new());
-    pa_proplist_sets(props.get(), PA_PROP_MEDIA_NAME, title_.empty() ? "zemplay" : title_.c_str());
-    pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "music");
-    pa_proplist_update(props.get(), PA_UPDATE_REPLACE, environmentProperties().get());
+    const PulseProplist props = streamProperties(title_);
     stream_ = pa_stream_new_with_proplist(context_, nullptr, &format, &map, props.get());
     if (!stream_)
         return false;
@@ -477,13 +441,12 @@ void PulseOutput::recover() {
 // Heard frames are still kept: the new stream starts with the first one not heard. When the
 // server held more than is still kept, playback goes on from the oldest kept one, and says so.
 void PulseOutput::rewindToHeard() {
-    const size_t heardAt = static_cast<size_t>((heard_ - base_) * channels_);
-    if (ring_.rereadFrom(heardAt))
+    const int64_t heardAt = (heard_ - base_) * channels_;
+    const auto from = static_cast<int64_t>(ring_.rereadFrom(static_cast<size_t>(heardAt)));
+    if (from <= heardAt)
         return;
-    const size_t from = std::max(heardAt, ring_.keptPosition());
-    const auto skipped = static_cast<int64_t>((from - heardAt) / static_cast<size_t>(channels_));
+    const int64_t skipped = (from - heardAt) / channels_;
     OutputRules::reportSkipped(std::chrono::milliseconds(skipped * 1000 / rate_));
-    ring_.rereadFrom(from);
     heard_ += skipped;
 }
 
