@@ -26,7 +26,8 @@
    that driver; otherwise the desktop's sound server (PulseAudio, or PipeWire serving its
    protocol) is used when one answers, else SDL2's own choice. To the server the stream is
    zemplay's music, named after the track's title, unless the environment (PULSE_PROP, SDL's
-   hints) names it. The server holds half a second of sound: pause, seek, stop and the volume
+   hints) names it; a track deeper than 16 bits reaches it as 32-bit floats, not rounded to 16
+   bits. The server holds half a second of sound: pause, seek, stop and the volume
    (the stream's own, on our curve) still take effect at once, and the position and spectrum
    follow what is heard. Through SDL2 the device is released while paused for more than 3 s
    and while stopped; resuming takes it again where playback was. When the output goes away,
