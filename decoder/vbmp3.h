@@ -26,7 +26,8 @@
    that driver; otherwise the desktop's sound server (PulseAudio, or PipeWire serving its
    protocol) is used when one answers, else SDL2's own choice. To the server the stream is
    zemplay's music, named after the track's title, unless the environment (PULSE_PROP, SDL's
-   hints) names it. The server holds half a second of sound: pause, seek, stop and the volume
+   hints) names it; a track deeper than 16 bits reaches it as 32-bit floats, not rounded to 16
+   bits. The server holds half a second of sound: pause, seek, stop and the volume
    (the stream's own, on our curve) still take effect at once, and the position and spectrum
    follow what is heard. Through SDL2 the device is released while paused for more than 3 s
    and while stopped; resuming takes it again where playback was. When the output goes away,
@@ -38,8 +39,9 @@
    Bounds (nothing the library allocates or waits for follows a header value unchecked):
    - the output takes 1 000 to 768 000 Hz, 1 or 2 channels; vbmp3_open refuses a
      track outside;
-   - its decoded-audio buffer holds 1 s, at most 2^21 samples (8 MiB); SDL2's device buffer
-     is at most 8192 frames and a quarter of that;
+   - its decoded-audio buffer holds 1 s, at most 2^21 samples: 8 MiB as 32-bit floats, 4 MiB
+     where a 16-bit track goes to the sound server as 16-bit samples; SDL2's device buffer is
+     at most 8192 frames and a quarter of the decoded-audio buffer;
    - files: at most 4 leading ID3v2 tags, each read up to 16 MiB (a tag claiming more than the
      file holds refuses the file); the MPEG stream starts within 128 KiB after the tags, its
      frames fill at least a quarter of the bytes after them, and it needs 3 frames in a row to
@@ -57,7 +59,7 @@
      channels;
    - an ID3v2 tag in front of a FLAC stream is read as in front of MPEG audio; an APEv2 tag
      at the end of an MPEG stream is found from its footer;
-   - reading: one 256 KiB buffer for the walk through the file at open, and 64 KiB of
+   - reading: one 256 KiB buffer for the walk through the file at open, and 16 KiB of
      read-ahead while playing.
 */
 #ifndef VBMP3_H
@@ -110,7 +112,10 @@ enum {
     VBMP3_WINDOW_BLACKMAN = 3
 };
 
-/* Flags (int16_t): 0 failure, anything else success. States: 0 stopped, 1 playing, 2 paused. */
+/* What vbmp3_getState and vbmp3_getTiming return. */
+enum { VBMP3_STATE_STOPPED = 0, VBMP3_STATE_PLAYING = 1, VBMP3_STATE_PAUSED = 2 };
+
+/* Flags (int16_t): 0 failure, anything else success. */
 VBMP3_API int16_t vbmp3_init(void);
 VBMP3_API void vbmp3_free(void);
 VBMP3_API int16_t vbmp3_open(char* path, TrackInfo8* info);

@@ -33,9 +33,9 @@ class Player : public QObject {
     static constexpr int volumeMaximum = kVolumeMaximum;
 
     // As the library reports them.
-    static constexpr int32_t stopped = 0;
-    static constexpr int32_t playing = 1;
-    static constexpr int32_t paused = 2;
+    static constexpr int32_t stopped = VBMP3_STATE_STOPPED;
+    static constexpr int32_t playing = VBMP3_STATE_PLAYING;
+    static constexpr int32_t paused = VBMP3_STATE_PAUSED;
 
     explicit Player(Decoder& decoder, QObject* parent = nullptr);
 

@@ -1,12 +1,12 @@
 #include "Engine.h"
 
+#include "Limits.h"
 #include "TrackRecord.h"
 #include "output/Volume.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 
 namespace vbmp3 {
 
@@ -37,10 +37,6 @@ Engine::~Engine() {
 
 bool Engine::init() {
     initialized_ = true;
-    if (audioStarted_)
-        return true;
-    // SDL's PulseAudio driver takes the role from the client's properties.
-    setenv("PULSE_PROP", "media.role=music", 0);
     audioStarted_ = true;
     // A machine without sound output can still open files; play reports the missing output.
     return true;
@@ -70,8 +66,7 @@ bool Engine::open(std::unique_ptr<Source> source, TrackInfo8* info) {
     if (!source)
         return false;
     const TrackMeta& meta = source->meta();
-    if (meta.rate < Output::minRate || meta.rate > Output::maxRate || meta.channels < 1 ||
-        meta.channels > 2 || meta.frames < 0)
+    if (!playableFormat(meta.rate, meta.channels) || meta.frames < 0)
         return false;
     source_ = std::move(source);
     meta_ = source_->meta();
@@ -107,11 +102,15 @@ bool Engine::play() {
 
 // A new stream on a device chosen afresh, starting at `frame`.
 bool Engine::playFrom(int64_t frame) {
-    if (!output_.prepare(meta_.rate, meta_.channels))
+    if (!output_.prepare(meta_.rate, meta_.channels, meta_.bitsPerSample))
         return false;
     setVolume(volumeLeft_, volumeRight_);
     output_.setPaused(false);
-    refeedFrom(frame);
+    // A stream that cannot reach its first frame would only end at once, as if it had played.
+    if (!refeedFrom(frame)) {
+        output_.close();
+        return false;
+    }
     if (!output_.start()) {
         output_.close();
         return false;
@@ -273,14 +272,19 @@ void Engine::prefill() {
     const size_t target = std::min(output_.ring().capacity(),
                                    output_.prefillFrames() * static_cast<size_t>(meta_.channels));
     // A loop of a few frames turns back after every read: the caller does not wait for all of
-    // those turns, the decoding thread goes on with them.
+    // those turns, the decoding thread goes on with them. Room held by samples the output still
+    // keeps comes back only as they are heard: with the call lock held that is not waited for.
     constexpr int kMostReads = 4096;
-    for (int reads = 0; reads < kMostReads && output_.ring().readable() < target && feedOnce();
+    for (int reads = 0; reads < kMostReads && output_.ring().readable() < target &&
+                        output_.ring().writable() >= static_cast<size_t>(meta_.channels) &&
+                        feedOnce();
          ++reads) {
     }
 }
 
-void Engine::refeedFrom(int64_t frame) {
+// The output fed afresh from `frame`; false when the source cannot get there, and the stream
+// then ends where it is.
+bool Engine::refeedFrom(int64_t frame) {
     output_.restartAt(frame);
     {
         const std::lock_guard lock(passMutex_);
@@ -290,9 +294,12 @@ void Engine::refeedFrom(int64_t frame) {
     readFrame_ = frame;
     fedToEnd_ = false;
     sourceEnded_ = false;
-    if (!source_->seek(frame))
+    if (!source_->seek(frame)) {
         endStream();
+        return false;
+    }
     prefill();
+    return true;
 }
 
 bool Engine::looping() const {

@@ -22,7 +22,11 @@ namespace vbmp3 {
 // serializes its callers.
 class Engine {
   public:
-    enum State : int32_t { Stopped = 0, Playing = 1, Paused = 2 };
+    enum State : int32_t {
+        Stopped = VBMP3_STATE_STOPPED,
+        Playing = VBMP3_STATE_PLAYING,
+        Paused = VBMP3_STATE_PAUSED
+    };
 
     Engine();
     ~Engine();
@@ -71,7 +75,7 @@ class Engine {
     bool atSeam() const;
     bool holdingAtSeam();
     // Empties the output and feeds it again from `frame` of the track.
-    void refeedFrom(int64_t frame);
+    bool refeedFrom(int64_t frame);
     bool looping() const;
     // The loop the tags give when it lies inside the track, else the whole track.
     int64_t loopStart() const;

@@ -1,5 +1,6 @@
 // The MP4 module: AAC and ALAC audio in MP4/M4A files through FFmpeg, which reads only the
 // bytes the library hands it, with only the mov demuxer and those two decoders.
+#include "Limits.h"
 #include "input/ChannelMix.h"
 #include "input/Mp4Plugin.h"
 
@@ -30,7 +31,7 @@ constexpr int64_t kSeekPreroll = 2048;
 // decoding thread reading for ever.
 constexpr int kMaxFruitlessPackets = 4096;
 // More channels than any real recording, and the bound of the mixing buffer.
-constexpr int kMaxChannels = 64;
+constexpr int kMaxChannels = vbmp3::maxFileChannels;
 
 using vbmp3::Speaker;
 
@@ -272,7 +273,8 @@ bool Decoder::learnOutput() {
         if (!decodeMore())
             return false;
     }
-    return rate_ >= 1000 && rate_ <= 768000 && fileChannels_ >= 1 && fileChannels_ <= kMaxChannels;
+    return rate_ >= vbmp3::minSampleRate && rate_ <= vbmp3::maxSampleRate && fileChannels_ >= 1 &&
+           fileChannels_ <= kMaxChannels;
 }
 
 bool Decoder::open(Vbmp3Mp4Track& track) {
@@ -300,6 +302,10 @@ bool Decoder::open(Vbmp3Mp4Track& track) {
     track.rate = rate_;
     track.channels = std::min(fileChannels_, 2);
     track.frames = length_;
+    // ALAC is as deep as what was recorded; AAC is lossy and counts as 16 bits.
+    track.bitsPerSample = st->codecpar->codec_id == AV_CODEC_ID_ALAC
+                              ? std::clamp(st->codecpar->bits_per_raw_sample, 16, 32)
+                              : 16;
     const int64_t bitRate = format_->bit_rate > 0 ? format_->bit_rate : st->codecpar->bit_rate;
     track.bitrateKbps = int32_t(std::clamp<int64_t>((bitRate + 500) / 1000, 0, 1000000));
     copyText(format_->metadata, "title", track.title);

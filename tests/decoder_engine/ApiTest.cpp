@@ -147,8 +147,11 @@ TEST_F(Api, FailedOpenLeavesRecordAndNothingOpen) {
     useDummyAudio();
     ASSERT_NE(vbmp3_init(), 0);
     const std::string folder = std::filesystem::temp_directory_path().string();
+    // Rates no real file has are refused too: nothing to hear, or buffers that grow with the
+    // rate.
     for (const std::string& path :
-         {fixture("no_such_file.mp3"), folder, fixture("text.mp3"), fixture("empty.mp3")}) {
+         {fixture("no_such_file.mp3"), folder, fixture("text.mp3"), fixture("empty.mp3"),
+          fixture("rate_500.wav"), fixture("rate_999.wav"), fixture("rate_768001.wav")}) {
         SCOPED_TRACE(path);
         ASSERT_NE(openFile(fixture("sine_s16_stereo.wav")), 0);
         TrackInfo8 info;

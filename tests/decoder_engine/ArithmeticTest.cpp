@@ -217,6 +217,31 @@ TEST(RingBuffer, KeepsOrderAcrossTheWrapAndRefusesOverfill) {
     EXPECT_EQ(ring.read(out, 1), 0u);
 }
 
+// A stream made again after its output came back starts where it was heard; what is no longer
+// kept cannot be played again, and the ring says where reading goes on instead.
+TEST(RingBuffer, RereadsFromTheHeardPlaceOrTheOldestKept) {
+    RingBuffer ring(8);
+    const float in[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    float out[8] = {};
+    ASSERT_EQ(ring.write(in, 8), 8u);
+    ASSERT_EQ(ring.readKeeping(out, 6), 6u);
+    ring.release(2);
+    struct Case {
+        size_t heard, from;
+        float next;
+    } cases[] = {{4, 4, 5}, {2, 2, 3}, {0, 2, 3}, {7, 6, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heard);
+        // Read up to 6 again, as the output had.
+        ring.rereadFrom(2);
+        ASSERT_EQ(ring.readKeeping(out, 4), 4u);
+        EXPECT_EQ(ring.rereadFrom(c.heard), c.from);
+        float next = 0;
+        ASSERT_EQ(ring.readKeeping(&next, 1), 1u);
+        EXPECT_EQ(next, c.next);
+    }
+}
+
 // For an output that takes 16-bit samples they are rounded once, going in, as the output's own
 // rounding at unity gain would; whoever looks at them again sees what is heard.
 TEST(RingBuffer, SixteenBitStorageRoundsOnceGoingIn) {

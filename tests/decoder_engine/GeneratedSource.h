@@ -24,6 +24,7 @@ class GeneratedSource : public vbmp3::Source {
     }
 
     const vbmp3::TrackMeta& meta() const override { return meta_; }
+    void setBitsPerSample(int bits) { meta_.bitsPerSample = bits; }
 
     size_t read(float* out, size_t maxFrames) override {
         const size_t n = static_cast<size_t>(std::min<int64_t>(maxFrames, meta_.frames - at_));

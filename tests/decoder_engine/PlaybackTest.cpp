@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,23 @@ TEST(Playback, SeekLandsOnTheExactFrame) {
             EXPECT_EQ(runs.front().first, 0);
         }
     }
+}
+
+// A track that cannot go to its first frame does not play, rather than ending at once as if it
+// had.
+TEST(Playback, PlayFailsWhenTheSourceCannotSeekToTheStart) {
+    class Unseekable : public GeneratedSource {
+      public:
+        using GeneratedSource::GeneratedSource;
+        bool seek(int64_t) override { return false; }
+    };
+    DiskAudio disk(fast);
+    Engine engine;
+    ASSERT_TRUE(engine.init());
+    ASSERT_TRUE(engine.open(
+        std::make_unique<Unseekable>(rate, 2, rate, [](int64_t, int) { return 0.5f; }), nullptr));
+    EXPECT_FALSE(engine.play());
+    EXPECT_EQ(engine.state(nullptr), Engine::Stopped);
 }
 
 TEST(Playback, SeekAndPauseDoNothingWhenStopped) {
@@ -255,7 +273,8 @@ TEST(Playback, EveryAcceptedRatePlaysEveryFrameToTheEnd) {
         int32_t channels;
         int64_t frames;
     } cases[] = {
-        {1000, 1, 1500}, {1000, 2, 1500}, {2047, 2, 3000}, {11025, 1, 6000}, {768000, 2, 200000},
+        {1000, 1, 1500}, {1000, 1, 2999},  {1000, 2, 1500},
+        {2047, 2, 3000}, {11025, 1, 6000}, {768000, 2, 200000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels");
@@ -285,4 +304,38 @@ TEST(Playback, EveryAcceptedRatePlaysEveryFrameToTheEnd) {
         for (int64_t f = 0; f < c.frames; ++f)
             ASSERT_EQ(heard[f], f + 1) << f;
     }
+}
+// The lowest rate's smallest buffers, from a file through its reader: every frame is heard, the
+// first and the last too.
+TEST(Playback, AOneKilohertzMonoWavPlaysEveryFrame) {
+    constexpr int64_t frames = 2999;
+    const std::string path = testing::TempDir() + "vbmp3-1k-" + std::to_string(getpid()) + ".wav";
+    {
+        std::vector<int16_t> pcm(frames);
+        for (int64_t f = 0; f < frames; ++f)
+            pcm[static_cast<size_t>(f)] = static_cast<int16_t>(f + 1);
+        const auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<char*>(&v), 4); };
+        const auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<char*>(&v), 2); };
+        const uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2);
+        std::ofstream out(path, std::ios::binary);
+        out << "RIFF" << u32(36 + bytes) << "WAVEfmt " << u32(16) << u16(1) << u16(1) << u32(1000)
+            << u32(2000) << u16(2) << u16(16) << "data" << u32(bytes);
+        out.write(reinterpret_cast<const char*>(pcm.data()), bytes);
+        ASSERT_TRUE(out.good());
+    }
+    DiskAudio disk(DiskAudio::realTime);
+    Engine engine;
+    ASSERT_TRUE(engine.init());
+    ASSERT_TRUE(engine.open(path.c_str(), nullptr));
+    ASSERT_TRUE(engine.play());
+    ASSERT_TRUE(waitFor([&] { return ended(engine); }, std::chrono::seconds(10)));
+    engine.free();
+    std::remove(path.c_str());
+    const std::vector<int16_t> out = disk.samples();
+    std::vector<int16_t> heard;
+    std::copy_if(out.begin(), out.end(), std::back_inserter(heard),
+                 [](int16_t s) { return s != 0; });
+    ASSERT_EQ(heard.size(), static_cast<size_t>(frames));
+    for (int64_t f = 0; f < frames; ++f)
+        ASSERT_EQ(heard[static_cast<size_t>(f)], f + 1) << f;
 }

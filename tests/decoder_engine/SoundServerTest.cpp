@@ -87,6 +87,38 @@ TEST_F(SoundServer, TheMixerShowsZemplayPlayingTheTrackUnlessTheEnvironmentSaysO
         EXPECT_TRUE(has("application.icon_name = \"zemplay\"")) << inputs;
         EXPECT_TRUE(has("media.name = \"" + std::string(c.media) + "\"")) << inputs;
         EXPECT_TRUE(has("media.role = \"music\"")) << inputs;
+        // Handed to the server directly: the process's environment stays the user's.
+        const char* now = std::getenv("PULSE_PROP");
+        EXPECT_EQ(now ? std::string(now) : "", c.environment ? c.environment : "");
+        engine_.close();
+    }
+}
+
+// A source deeper than 16 bits is not rounded to 16 bits on its way: the server gets floats. A
+// 16-bit one stays 16-bit. Either plays every frame in order.
+TEST_F(SoundServer, ADeepSourceReachesTheServerAsFloats) {
+    struct Case {
+        int bits;
+        const char* format;
+    } cases[] = {{16, "s16le"}, {24, "float32le"}};
+    const int64_t frames = rate / 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        auto source = indexSource(rate, frames);
+        static_cast<GeneratedSource&>(*source).setBitsPerSample(c.bits);
+        ASSERT_TRUE(engine_.open(std::move(source), nullptr));
+        server_.startRecording("deep.raw");
+        ASSERT_TRUE(engine_.play());
+        const std::string inputs = server_.pactl("list sink-inputs");
+        EXPECT_NE(inputs.find(std::string("Sample Specification: ") + c.format), std::string::npos)
+            << inputs;
+        ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
+        std::this_thread::sleep_for(200ms);
+        server_.stopRecording();
+        const std::vector<Span> runs = heardRuns(server_.recorded("deep.raw"));
+        ASSERT_EQ(runs.size(), 1u) << describe(runs);
+        EXPECT_LT(runs.front().first, quickFrames) << describe(runs);
+        EXPECT_EQ(runs.front().last, frames - 1) << describe(runs);
         engine_.close();
     }
 }
@@ -226,6 +258,19 @@ TEST_F(SoundServer, AServerGoneLongerThanTheWaitLeavesTheTrackPausedWhereItWas) 
     int32_t pos = -1;
     EXPECT_EQ(engine_.state(&pos), Engine::Paused);
     EXPECT_EQ(pos, lostAt / rate);
+    int64_t heard = -1;
+    EXPECT_EQ(engine_.timing(&heard, nullptr, nullptr), Engine::Paused);
+    EXPECT_EQ(heard, lostAt);
+
+    // A seek meanwhile moves the position and the heard frame alike, and playback goes on
+    // from there.
+    const int32_t target = static_cast<int32_t>(lostAt / rate) + 2;
+    const int64_t resumeAt = int64_t{target} * rate;
+    engine_.seek(target);
+    EXPECT_EQ(engine_.timing(&heard, nullptr, nullptr), Engine::Paused);
+    EXPECT_EQ(heard, resumeAt);
+    EXPECT_EQ(engine_.state(&pos), Engine::Paused);
+    EXPECT_EQ(pos, target);
 
     // With no server, resuming fails and changes nothing; SDL's own drivers find no device
     // either here.
@@ -233,7 +278,7 @@ TEST_F(SoundServer, AServerGoneLongerThanTheWaitLeavesTheTrackPausedWhereItWas) 
     EXPECT_FALSE(engine_.restart());
     unsetenv("SDL_AUDIODRIVER");
     EXPECT_EQ(engine_.state(&pos), Engine::Paused);
-    EXPECT_EQ(pos, lostAt / rate);
+    EXPECT_EQ(pos, target);
 
     // Once it is back, play goes on from there to the end.
     ASSERT_TRUE(server_.start()) << server_.log();
@@ -243,11 +288,11 @@ TEST_F(SoundServer, AServerGoneLongerThanTheWaitLeavesTheTrackPausedWhereItWas) 
     ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
     std::this_thread::sleep_for(200ms);
     server_.stopRecording();
-    // From where it was heard last (the monitor may miss a stream's first frames), in order.
+    // From where it was sought (the monitor may miss a stream's first frames), in order.
     const std::vector<Span> runs = heardRuns(server_.recorded("resumed.raw"));
     ASSERT_EQ(runs.size(), 1u) << describe(runs);
-    EXPECT_GE(runs.front().first, lostAt) << describe(runs);
-    EXPECT_LT(runs.front().first, lostAt + quickFrames) << describe(runs);
+    EXPECT_GE(runs.front().first, resumeAt) << describe(runs);
+    EXPECT_LT(runs.front().first, resumeAt + quickFrames) << describe(runs);
     EXPECT_EQ(runs.front().last, frames - 1) << describe(runs);
 }
 

@@ -147,16 +147,16 @@ std::string tempPath(const char* what) {
 }
 
 TEST(OpenSource, RefusesWhatIsNotAPlayableFile) {
-    const char* bad[] = {
-        "missing.mp3", "text.mp3", "random.mp3", "empty.mp3", "hugetag.mp3", "corrupt_fmt.wav",
-        "truncated_header.wav",
-        // Rates no real file has: nothing to hear, or buffers that grow with the rate.
-        "rate_500.wav", "rate_999.wav", "rate_768001.wav", "rate_4000000000.wav",
-        // Other kinds of file, even with a whole MP3 stream inside.
-        "elf_then_mp3.bin", "pdf_then_mp3.pdf", "png_then_mp3.png", "archive_then_mp3.a",
-        "mp3_in.tar", "long_cbr.mp3.gz",
-        // Named as sounds of the other kinds.
-        "picture.flac", "program.opus", "document.m4a", "picture.m4a"};
+    const char* bad[] = {"missing.mp3", "text.mp3", "random.mp3", "empty.mp3", "hugetag.mp3",
+                         "corrupt_fmt.wav", "truncated_header.wav",
+                         // A rate no 32-bit field can hold (the rates the output cannot play are
+                         // refused when the track is opened for playing).
+                         "rate_4000000000.wav",
+                         // Other kinds of file, even with a whole MP3 stream inside.
+                         "elf_then_mp3.bin", "pdf_then_mp3.pdf", "png_then_mp3.png",
+                         "archive_then_mp3.a", "mp3_in.tar", "long_cbr.mp3.gz",
+                         // Named as sounds of the other kinds.
+                         "picture.flac", "program.opus", "document.m4a", "picture.m4a"};
     for (const char* name : bad) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(openFixture(name));

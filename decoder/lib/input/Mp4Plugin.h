@@ -30,6 +30,7 @@ typedef struct Vbmp3Mp4Track {
     char artist[1024];
     // The file's ReplayGain and loop tags as "NAME=value" lines, NUL-terminated.
     char playbackTags[1024];
+    int32_t bitsPerSample; // the samples' depth; 16 for lossy audio
 } Vbmp3Mp4Track;
 
 typedef struct Vbmp3Mp4Decoder Vbmp3Mp4Decoder;

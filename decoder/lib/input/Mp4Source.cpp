@@ -94,6 +94,7 @@ class Mp4Source final : public Source {
         meta_.channels = track.channels;
         meta_.bitrateKbps = track.bitrateKbps;
         meta_.frames = track.frames;
+        meta_.bitsPerSample = std::clamp(track.bitsPerSample, 16, 32);
         return true;
     }
 

@@ -206,10 +206,7 @@ std::unique_ptr<Source> openAnySource(const char* path) {
 } // namespace
 
 std::unique_ptr<Source> openSource(const char* path) {
-    auto source = openAnySource(path);
-    if (source && (source->meta().rate < kMinSampleRate || source->meta().rate > kMaxSampleRate))
-        return nullptr;
-    return source;
+    return openAnySource(path);
 }
 
 } // namespace vbmp3

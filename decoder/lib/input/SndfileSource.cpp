@@ -205,6 +205,7 @@ std::unique_ptr<Source> SndfileSource::open(std::unique_ptr<SndfileBytes> bytes,
     meta.rate = info.samplerate;
     meta.channels = std::min(info.channels, 2);
     meta.frames = info.frames;
+    meta.bitsPerSample = std::max(bits, 16);
     if (bits < 0 && codedFrames > 0 && codedFrames < info.frames)
         meta.frames = codedFrames;
     if (bits > 0 && kind != SndfileKind::Flac) {

@@ -16,6 +16,9 @@ struct TrackMeta {
     int32_t channels = 0;
     int32_t bitrateKbps = 0;
     int64_t frames = 0; // exact length in sample frames, gapless
+    // The depth the file's samples carry (lossy codecs count as 16): a deeper source is sent to
+    // the sound server without rounding to 16 bits.
+    int bitsPerSample = 16;
     // The track's ReplayGain, when its tags carry one: the gain in dB against the ReplayGain
     // reference level, and the peak as a linear sample value (0: unknown).
     std::optional<double> trackGainDb;
@@ -39,13 +42,8 @@ class Source {
     virtual bool seek(int64_t frame) = 0;
 };
 
-// Sample rates a file may have. Below 1 kHz nothing is audible and the output would wait on
-// huge periods; above 768 kHz no real file is recorded, and buffers grow with the rate.
-inline constexpr int32_t kMinSampleRate = 1000;
-inline constexpr int32_t kMaxSampleRate = 768000;
-
-// Recognises the file by content; nullptr when it is not a playable file (or its rate is
-// outside the bounds above).
+// Recognises the file by content; nullptr when it is not a playable file. The engine refuses a
+// stream whose format the output cannot play (Limits.h).
 std::unique_ptr<Source> openSource(const char* path);
 
 } // namespace vbmp3

@@ -5,7 +5,7 @@
 
 namespace vbmp3 {
 
-Output::Output() : sdl_(ring_), pulse_(ring_), backend_(&sdl_) {}
+Output::Output() : sdl_(ring_, rules_), pulse_(ring_, rules_), backend_(&sdl_) {}
 
 Output::~Output() {
     shutdown();
@@ -17,13 +17,11 @@ void Output::shutdown() {
 }
 
 void Output::setReleaseDelay(std::chrono::milliseconds delay) {
-    sdl_.setReleaseDelay(delay);
-    pulse_.setReleaseDelay(delay);
+    rules_.setReleaseDelay(delay);
 }
 
 void Output::setRecoveryLimit(std::chrono::milliseconds limit) {
-    sdl_.setRecoveryLimit(limit);
-    pulse_.setRecoveryLimit(limit);
+    rules_.setRecoveryLimit(limit);
 }
 
 void Output::connectAhead() {
@@ -31,10 +29,10 @@ void Output::connectAhead() {
         pulse_.connectAhead();
 }
 
-bool Output::prepare(int32_t rate, int32_t channels) {
+bool Output::prepare(int32_t rate, int32_t channels, int bitsPerSample) {
     close();
     channels_ = 0;
-    if (rate < minRate || rate > maxRate || channels < 1 || channels > 2)
+    if (rate <= 0 || channels <= 0)
         return false;
     deadline_ = std::chrono::steady_clock::now() + openLimit;
     rate_ = rate;
@@ -45,16 +43,18 @@ bool Output::prepare(int32_t rate, int32_t channels) {
     // A driver asked for by name is SDL's; a server that refuses at once leaves SDL its own
     // choice, but one that does not answer in time is not waited for twice.
     backend_ = &sdl_;
-    if (!std::getenv("SDL_AUDIODRIVER") && pulse_.prepare(rate, channels, deadline_)) {
+    // The server applies the volume itself, so samples are kept as they will be sent: a 16-bit
+    // source as 16-bit samples, in half the memory, a deeper one as floats.
+    const StreamFormat toServer{rate, channels, bitsPerSample > 16};
+    if (!std::getenv("SDL_AUDIODRIVER") && pulse_.prepare(toServer, deadline_)) {
         backend_ = &pulse_;
-        // The server is sent 16-bit samples and applies the volume itself, so they are kept as
-        // they will be sent, in half the memory.
-        ring_.reset(samples, RingBuffer::Storage::Pcm16);
+        ring_.reset(samples, toServer.floatSamples ? RingBuffer::Storage::Float
+                                                   : RingBuffer::Storage::Pcm16);
     } else {
         // Our own gain goes on before the rounding to 16 bits.
         ring_.reset(samples, RingBuffer::Storage::Float);
         if (std::chrono::steady_clock::now() >= deadline_ ||
-            !sdl_.prepare(rate, channels, deadline_))
+            !sdl_.prepare(StreamFormat{rate, channels, true}, deadline_))
             return false;
     }
     backend_->setGains(gainLeft_, gainRight_);

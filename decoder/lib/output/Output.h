@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutputRules.h"
 #include "PulseOutput.h"
 #include "RingBuffer.h"
 #include "SdlOutput.h"
@@ -16,9 +17,6 @@ namespace vbmp3 {
 // desktop's sound server when one answers, else SDL's own choice.
 class Output {
   public:
-    // Sample rates the output takes: every rate a real file uses.
-    static constexpr int32_t minRate = 1000;
-    static constexpr int32_t maxRate = 768000;
     // The ring buffer holds this much of a stream (what the server holds, the spectrum's window
     // and what is decoded ahead), up to 2^21 samples (8 MiB of floats).
     static constexpr std::chrono::milliseconds ringSpan{1000};
@@ -40,9 +38,11 @@ class Output {
 
     // Gets the sound server's connection under way for a stream about to be prepared.
     void connectAhead();
-    // Picks the backend and sizes the buffers for a stream (1 or 2 channels); the device is not
+    // Picks the backend and sizes the buffers for a stream of a playable format (Limits.h),
+    // which the caller has checked; the device is not
     // opened yet, so the writer can fill the buffer first. Starts the open's time limit.
-    bool prepare(int32_t rate, int32_t channels);
+    // A source deeper than 16 bits reaches the sound server as floats.
+    bool prepare(int32_t rate, int32_t channels, int bitsPerSample = 16);
     // Opens the device and starts it; false when none opens within the time limit.
     bool start();
     // Lets the device go at once.
@@ -73,6 +73,7 @@ class Output {
     bool copyHeard(std::vector<float>& dst, int frames);
 
   private:
+    OutputRules rules_;
     RingBuffer ring_;
     SdlOutput sdl_;
     PulseOutput pulse_;

@@ -1,42 +1,22 @@
 #include "PulseOutput.h"
 
+#include "PulseProperties.h"
 #include "Spectrum.h"
+#include "Volume.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 
 namespace vbmp3 {
 
 namespace {
 
-// How often a lost server is looked for, and how soon a short write is tried again.
-constexpr std::chrono::milliseconds retryInterval{250};
+// How soon a short write is tried again.
 constexpr std::chrono::milliseconds topUpInterval{10};
 
-struct ProplistFree {
-    void operator()(pa_proplist* p) const { pa_proplist_free(p); }
-};
-using Proplist = std::unique_ptr<pa_proplist, ProplistFree>;
-
-// What the user's environment says about the client and its streams: it wins over our own.
-Proplist environmentProperties() {
-    Proplist props(pa_proplist_new());
-    for (const char* name : {"PULSE_PROP", "PULSE_PROP_OVERRIDE"}) {
-        const char* text = std::getenv(name);
-        if (!text)
-            continue;
-        if (Proplist parsed{pa_proplist_from_string(text)})
-            pa_proplist_update(props.get(), PA_UPDATE_REPLACE, parsed.get());
-    }
-    return props;
-}
-
-void setUnlessGiven(pa_proplist* props, const pa_proplist* given, const char* key,
-                    const char* value) {
-    if (!pa_proplist_contains(given, key))
-        pa_proplist_sets(props, key, value);
+pa_usec_t microsecondsUntil(OutputBackend::Deadline deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return static_cast<pa_usec_t>(std::max<int64_t>(left.count(), 0));
 }
 
 void forget(pa_operation* op) {
@@ -64,7 +44,8 @@ class PulseOutput::Lock {
     pa_threaded_mainloop* loop_;
 };
 
-PulseOutput::PulseOutput(RingBuffer& ring) : ring_(ring) {}
+PulseOutput::PulseOutput(RingBuffer& ring, const OutputRules& rules)
+    : ring_(ring), recovery_(rules) {}
 
 PulseOutput::~PulseOutput() {
     shutdown();
@@ -86,11 +67,6 @@ void PulseOutput::shutdown() {
     pa_threaded_mainloop_stop(loop_);
     pa_threaded_mainloop_free(loop_);
     loop_ = nullptr;
-}
-
-void PulseOutput::setRecoveryLimit(std::chrono::milliseconds limit) {
-    const Lock lock(loop_);
-    recoveryLimit_ = limit;
 }
 
 bool PulseOutput::startLoop() {
@@ -117,13 +93,14 @@ void PulseOutput::connectAhead() {
     connect();
 }
 
-bool PulseOutput::prepare(int32_t rate, int32_t channels, Deadline deadline) {
+bool PulseOutput::prepare(const StreamFormat& format, Deadline deadline) {
     close();
     if (!startLoop())
         return false;
     const Lock lock(loop_);
-    rate_ = rate;
-    channels_ = channels;
+    rate_ = format.rate;
+    channels_ = format.channels;
+    floatSamples_ = format.floatSamples;
     base_ = 0;
     heard_ = 0;
     endOfStream_ = false;
@@ -155,7 +132,7 @@ bool PulseOutput::start(Deadline deadline) {
 void PulseOutput::close() {
     const Lock lock(loop_);
     wanted_ = false;
-    recovering_ = false;
+    recovery_.cancel();
     dropStream();
 }
 
@@ -185,12 +162,9 @@ void PulseOutput::setTitle(const std::string& title) {
     title_ = title;
     if (streamState() != PA_STREAM_READY)
         return;
-    const Proplist given = environmentProperties();
-    if (pa_proplist_contains(given.get(), PA_PROP_MEDIA_NAME))
-        return;
-    Proplist props(pa_proplist_new());
-    pa_proplist_sets(props.get(), PA_PROP_MEDIA_NAME, title.empty() ? "zemplay" : title.c_str());
-    forget(pa_stream_proplist_update(stream_, PA_UPDATE_REPLACE, props.get(), nullptr, nullptr));
+    if (const PulseProplist props = retitledProperties(title))
+        forget(
+            pa_stream_proplist_update(stream_, PA_UPDATE_REPLACE, props.get(), nullptr, nullptr));
 }
 
 void PulseOutput::endOfStream() {
@@ -238,18 +212,15 @@ bool PulseOutput::copyHeard(std::vector<float>& dst, int frames) {
     if (!ring_.copyAt(static_cast<size_t>(first) * channels,
                       dst.data() + (dst.size() - count * channels), count * channels))
         return false;
-    const float gains[2] = {channels == 1 ? (gainLeft_ + gainRight_) / 2 : gainLeft_, gainRight_};
+    const float gains[2] = {channels == 1 ? monoGain(gainLeft_, gainRight_) : gainLeft_,
+                            gainRight_};
     for (size_t i = 0; i < dst.size(); ++i)
         dst[i] *= gains[i % channels];
     return true;
 }
 
 bool PulseOutput::connect() {
-    const Proplist given = environmentProperties();
-    Proplist props(pa_proplist_new());
-    setUnlessGiven(props.get(), given.get(), PA_PROP_APPLICATION_NAME, "zemplay");
-    setUnlessGiven(props.get(), given.get(), PA_PROP_APPLICATION_ICON_NAME, "zemplay");
-    setUnlessGiven(props.get(), given.get(), PA_PROP_APPLICATION_ID, "zemplay");
+    const PulseProplist props = clientProperties();
     context_ =
         pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), nullptr, props.get());
     if (!context_)
@@ -275,15 +246,11 @@ void PulseOutput::dropContext() {
 bool PulseOutput::makeStream() {
     dropStream();
     uncorkOnWrite_ = false;
-    pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<uint32_t>(rate_),
-                          static_cast<uint8_t>(channels_)};
+    pa_sample_spec format{floatSamples_ ? PA_SAMPLE_FLOAT32NE : PA_SAMPLE_S16NE,
+                          static_cast<uint32_t>(rate_), static_cast<uint8_t>(channels_)};
     pa_channel_map map;
     pa_channel_map_init_auto(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
-    // The environment's names are the client's; the stream carries them too, over ours.
-    Proplist props(pa_proplist_new());
-    pa_proplist_sets(props.get(), PA_PROP_MEDIA_NAME, title_.empty() ? "zemplay" : title_.c_str());
-    pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "music");
-    pa_proplist_update(props.get(), PA_UPDATE_REPLACE, environmentProperties().get());
+    const PulseProplist props = streamProperties(title_);
     stream_ = pa_stream_new_with_proplist(context_, nullptr, &format, &map, props.get());
     if (!stream_)
         return false;
@@ -299,15 +266,7 @@ bool PulseOutput::makeStream() {
     attr.prebuf = bytes(startMs);
     attr.minreq = bytes(requestMs);
     attr.fragsize = static_cast<uint32_t>(-1);
-    pa_cvolume volume;
-    pa_cvolume_init(&volume);
-    volume.channels = format.channels;
-    if (channels_ == 1) {
-        volume.values[0] = pa_sw_volume_from_linear((gainLeft_ + gainRight_) / 2);
-    } else {
-        volume.values[0] = pa_sw_volume_from_linear(gainLeft_);
-        volume.values[1] = pa_sw_volume_from_linear(gainRight_);
-    }
+    const pa_cvolume volume = streamVolume();
     const auto flags = static_cast<pa_stream_flags_t>(
         PA_STREAM_AUTO_TIMING_UPDATE | (paused_ ? PA_STREAM_START_CORKED : PA_STREAM_NOFLAGS));
     if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, &volume, nullptr) < 0) {
@@ -337,66 +296,40 @@ void PulseOutput::cancelDrain() {
     drain_ = nullptr;
 }
 
-// The server's stream volume: it rewrites what its sink holds, so a change is heard at once.
-void PulseOutput::applyVolume() {
-    if (streamState() != PA_STREAM_READY)
-        return;
+pa_cvolume PulseOutput::streamVolume() const {
     pa_cvolume volume;
     pa_cvolume_init(&volume);
     volume.channels = static_cast<uint8_t>(channels_);
     if (channels_ == 1) {
-        volume.values[0] = pa_sw_volume_from_linear((gainLeft_ + gainRight_) / 2);
+        volume.values[0] = pa_sw_volume_from_linear(monoGain(gainLeft_, gainRight_));
     } else {
         volume.values[0] = pa_sw_volume_from_linear(gainLeft_);
         volume.values[1] = pa_sw_volume_from_linear(gainRight_);
     }
+    return volume;
+}
+
+// The server's stream volume: it rewrites what its sink holds, so a change is heard at once.
+void PulseOutput::applyVolume() {
+    if (streamState() != PA_STREAM_READY)
+        return;
+    const pa_cvolume volume = streamVolume();
     forget(pa_context_set_sink_input_volume(context_, pa_stream_get_index(stream_), &volume,
                                             nullptr, nullptr));
 }
 
 // Gives the server what it asked for, as far as the ring buffer has it.
 void PulseOutput::writeSome() {
-    if (streamState() != PA_STREAM_READY || recovering_)
+    if (streamState() != PA_STREAM_READY || recovery_.active())
         return;
     updateHeard();
-    const size_t channels = static_cast<size_t>(channels_);
-    // The heard frames stay for the spectrum; those before its window are free again. Three
-    // quarters of the ring buffer behind what was written are free whatever the clock says, so
-    // a server that reports no timing cannot starve the stream.
-    const int64_t heardAt = (heard_ - base_) * channels_;
-    const int64_t keepFrom = std::max(heardAt - int64_t{Spectrum::maxFrames} * channels_,
-                                      static_cast<int64_t>(ring_.readPosition()) -
-                                          static_cast<int64_t>(ring_.capacity() * 3 / 4));
-    if (keepFrom > 0)
-        ring_.release(static_cast<size_t>(keepFrom));
-
-    size_t wanted = pa_stream_writable_size(stream_);
-    if (wanted == static_cast<size_t>(-1))
+    releaseHeard();
+    const size_t writable = pa_stream_writable_size(stream_);
+    if (writable == static_cast<size_t>(-1))
         return;
-    const size_t frameBytes = sizeof(int16_t) * channels;
-    wanted /= frameBytes;
-    while (wanted > 0) {
-        // Straight into the memory the server reads, in blocks as large as it takes: fewer
-        // blocks in flight, and no copy of our own.
-        void* block = nullptr;
-        size_t bytes = wanted * frameBytes;
-        if (pa_stream_begin_write(stream_, &block, &bytes) < 0)
-            break;
-        const size_t got =
-            ring_.readKeeping(static_cast<int16_t*>(block), bytes / frameBytes * channels);
-        if (got == 0) {
-            pa_stream_cancel_write(stream_);
-            break;
-        }
-        if (pa_stream_write(stream_, block, got * sizeof(int16_t), nullptr, 0, PA_SEEK_RELATIVE) <
-            0)
-            break;
-        wanted -= got / channels;
-        if (uncorkOnWrite_ && !paused_)
-            forget(pa_stream_cork(stream_, 0, nullptr, nullptr));
-        uncorkOnWrite_ = false;
-    }
-    if (wanted == 0)
+    const size_t sampleBytes = floatSamples_ ? sizeof(float) : sizeof(int16_t);
+    const size_t wanted = writable / (sampleBytes * static_cast<size_t>(channels_));
+    if (writeBlocks(wanted) == wanted)
         return;
     if (endOfStream_ && ring_.readable() == 0) {
         if (!drain_ && !finished_.load(std::memory_order_relaxed))
@@ -407,10 +340,51 @@ void PulseOutput::writeSome() {
     wakeIn(topUpInterval);
 }
 
+// The heard frames stay for the spectrum; those before its window are free again. Three quarters
+// of the ring buffer behind what was written are free whatever the clock says, so a server that
+// reports no timing cannot starve the stream.
+void PulseOutput::releaseHeard() {
+    const int64_t heardAt = (heard_ - base_) * channels_;
+    const int64_t keepFrom = std::max(heardAt - int64_t{Spectrum::maxFrames} * channels_,
+                                      static_cast<int64_t>(ring_.readPosition()) -
+                                          static_cast<int64_t>(ring_.capacity() * 3 / 4));
+    if (keepFrom > 0)
+        ring_.release(static_cast<size_t>(keepFrom));
+}
+
+// Straight into the memory the server reads, in blocks as large as it takes: fewer blocks in
+// flight, and no copy of our own. Returns the frames written.
+size_t PulseOutput::writeBlocks(size_t frames) {
+    const size_t channels = static_cast<size_t>(channels_);
+    const size_t sampleBytes = floatSamples_ ? sizeof(float) : sizeof(int16_t);
+    const size_t frameBytes = sampleBytes * channels;
+    size_t written = 0;
+    while (written < frames) {
+        void* block = nullptr;
+        size_t bytes = (frames - written) * frameBytes;
+        if (pa_stream_begin_write(stream_, &block, &bytes) < 0)
+            break;
+        const size_t samples = bytes / frameBytes * channels;
+        const size_t got = floatSamples_ ? ring_.readKeeping(static_cast<float*>(block), samples)
+                                         : ring_.readKeeping(static_cast<int16_t*>(block), samples);
+        if (got == 0) {
+            pa_stream_cancel_write(stream_);
+            break;
+        }
+        if (pa_stream_write(stream_, block, got * sampleBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            break;
+        written += got / channels;
+        if (uncorkOnWrite_ && !paused_)
+            forget(pa_stream_cork(stream_, 0, nullptr, nullptr));
+        uncorkOnWrite_ = false;
+    }
+    return written;
+}
+
 // The server's last timing report, moved on by the time since while the stream plays. (The
 // client library's own interpolation runs ahead when the sink's latency drops at once.)
 void PulseOutput::updateHeard() {
-    if (streamState() != PA_STREAM_READY || recovering_ || paused_)
+    if (streamState() != PA_STREAM_READY || recovery_.active() || paused_)
         return;
     pa_usec_t usec = 0;
     int negative = 0;
@@ -428,39 +402,28 @@ void PulseOutput::updateHeard() {
 }
 
 void PulseOutput::lose(const char* why) {
-    if (!wanted_ || recovering_)
+    if (!wanted_ || recovery_.active())
         return;
-    std::fprintf(stderr,
-                 "vbmp3: the sound output went away (PulseAudio: %s); waiting %lld ms for it to "
-                 "come back\n",
-                 why, static_cast<long long>(recoveryLimit_.count()));
-    recovering_ = true;
-    troubleSince_ = Clock::now();
+    lostWhy_ = std::string("PulseAudio: ") + why;
+    recovery_.begin(lostWhy_, Clock::now());
     dropStream();
+    wakeIn(OutputRules::retryInterval);
     dropContext();
-    wakeIn(retryInterval);
 }
 
 // Runs on the client library's thread while the server is lost.
 void PulseOutput::recover() {
-    if (!wanted_ || !recovering_)
+    if (!wanted_ || !recovery_.active())
         return;
     if (contextState() == PA_CONTEXT_READY) {
-        // Heard frames are still kept: the new stream starts with the first one not heard.
-        ring_.rereadFrom(static_cast<size_t>((heard_ - base_) * channels_));
+        rewindToHeard();
         cancelDrain();
         if (makeStream()) {
-            recovering_ = false;
-            std::fprintf(stderr, "vbmp3: the sound output is back\n");
+            recovery_.succeeded();
             return;
         }
     }
-    if (Clock::now() - troubleSince_ >= recoveryLimit_) {
-        std::fprintf(stderr,
-                     "vbmp3: the sound output went away and did not come back within %lld ms; "
-                     "playback paused\n",
-                     static_cast<long long>(recoveryLimit_.count()));
-        recovering_ = false;
+    if (recovery_.expired(lostWhy_, Clock::now())) {
         wanted_ = false;
         dropStream();
         dropContext();
@@ -472,18 +435,39 @@ void PulseOutput::recover() {
         dropContext();
         connect();
     }
-    wakeIn(retryInterval);
+    wakeIn(OutputRules::retryInterval);
 }
 
+// Heard frames are still kept: the new stream starts with the first one not heard. When the
+// server held more than is still kept, playback goes on from the oldest kept one, and says so.
+void PulseOutput::rewindToHeard() {
+    const int64_t heardAt = (heard_ - base_) * channels_;
+    const auto from = static_cast<int64_t>(ring_.rereadFrom(static_cast<size_t>(heardAt)));
+    if (from <= heardAt)
+        return;
+    const int64_t skipped = (from - heardAt) / channels_;
+    OutputRules::reportSkipped(std::chrono::milliseconds(skipped * 1000 / rate_));
+    heard_ += skipped;
+}
+
+// On the monotonic clock while a context is there to make the alarm; between a lost context and
+// the next one only the wall clock is at hand.
 void PulseOutput::wakeIn(std::chrono::milliseconds delay) {
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+    const auto usec = static_cast<pa_usec_t>(delay.count()) * 1000;
+    if (timer_) {
+        api->time_free(timer_);
+        timer_ = nullptr;
+    }
+    if (context_) {
+        timer_ =
+            pa_context_rttime_new(context_, pa_rtclock_now() + usec, &PulseOutput::onTimer, this);
+        return;
+    }
     timeval when;
     pa_gettimeofday(&when);
-    pa_timeval_add(&when, static_cast<pa_usec_t>(delay.count()) * 1000);
-    if (timer_)
-        api->time_restart(timer_, &when);
-    else
-        timer_ = api->time_new(api, &when, &PulseOutput::onTimer, this);
+    pa_timeval_add(&when, usec);
+    timer_ = api->time_new(api, &when, &PulseOutput::onTimer, this);
 }
 
 pa_context_state_t PulseOutput::contextState() const {
@@ -506,23 +490,21 @@ bool PulseOutput::streamSettled() const {
 }
 
 // Waits with the lock held; the client library's thread takes it in turn, and its callbacks and
-// an alarm at the deadline signal.
+// an alarm at the deadline signal. The alarm is on the monotonic clock, as the deadline is: a
+// wall clock set back must not hold the caller.
 bool PulseOutput::waitUntil(Deadline deadline, bool (PulseOutput::*settled)() const) {
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
-    timeval when;
-    pa_gettimeofday(&when);
-    const auto left =
-        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-    pa_timeval_add(&when, static_cast<pa_usec_t>(std::max<int64_t>(left.count(), 0)));
-    pa_time_event* alarm = api->time_new(
-        api, &when,
+    if (!context_)
+        return (this->*settled)();
+    pa_time_event* alarm = pa_context_rttime_new(
+        context_, pa_rtclock_now() + microsecondsUntil(deadline),
         [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) {
             pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
         },
         loop_);
     while (!(this->*settled)() && Clock::now() < deadline)
         pa_threaded_mainloop_wait(loop_);
-    api->time_free(alarm);
+    if (alarm)
+        pa_threaded_mainloop_get_api(loop_)->time_free(alarm);
     return (this->*settled)();
 }
 
@@ -530,7 +512,7 @@ void PulseOutput::onContextState(pa_context* context, void* self) {
     auto* output = static_cast<PulseOutput*>(self);
     pa_threaded_mainloop_signal(output->loop_, 0);
     const pa_context_state_t state = pa_context_get_state(context);
-    if (state == PA_CONTEXT_READY && output->recovering_)
+    if (state == PA_CONTEXT_READY && output->recovery_.active())
         output->recover();
     else if (!PA_CONTEXT_IS_GOOD(state) && output->stream_)
         output->lose(pa_strerror(pa_context_errno(context)));
@@ -564,7 +546,7 @@ void PulseOutput::onDrained(pa_stream*, int success, void* self) {
 
 void PulseOutput::onTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
     auto* output = static_cast<PulseOutput*>(self);
-    if (output->recovering_)
+    if (output->recovery_.active())
         output->recover();
     else
         output->writeSome();

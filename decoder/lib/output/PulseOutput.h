@@ -1,6 +1,8 @@
 #pragma once
 
 #include "OutputBackend.h"
+#include "OutputRules.h"
+#include "Recovery.h"
 #include "RingBuffer.h"
 
 #include <pulse/pulseaudio.h>
@@ -19,7 +21,8 @@ namespace vbmp3 {
 // the stream's own, all of which the server applies at once by rewriting what its sink holds.
 //
 // Everything runs on the client library's own thread under its lock: its write callback only
-// converts from the ring buffer. What was written stays kept in the ring buffer until it is
+// copies from the ring buffer, which keeps the samples as they are sent (16-bit, or floats for a
+// deeper source). What was written stays kept in the ring buffer until it is
 // heard, so the spectrum reads the heard samples and a stream made again after the server came
 // back starts at the heard frame.
 class PulseOutput final : public OutputBackend {
@@ -29,21 +32,20 @@ class PulseOutput final : public OutputBackend {
     static constexpr int requestMs = 200;
     static constexpr int startMs = 100;
 
-    explicit PulseOutput(RingBuffer& ring);
+    PulseOutput(RingBuffer& ring, const OutputRules& rules);
     ~PulseOutput() override;
     PulseOutput(const PulseOutput&) = delete;
     PulseOutput& operator=(const PulseOutput&) = delete;
 
+    // A corked stream costs the server nothing, so a paused one is kept whatever the release
+    // delay.
     void shutdown() override;
-    // A corked stream costs the server nothing, so a paused one is kept.
-    void setReleaseDelay(std::chrono::milliseconds) override {}
-    void setRecoveryLimit(std::chrono::milliseconds limit) override;
 
     // Starts connecting to the server, without waiting: a track being opened is scanned
     // meanwhile, so its first sound does not wait for the connection.
     void connectAhead();
     // Connects to the server unless connected.
-    bool prepare(int32_t rate, int32_t channels, Deadline deadline) override;
+    bool prepare(const StreamFormat& format, Deadline deadline) override;
     bool start(Deadline deadline) override;
     void close() override;
     int32_t prefillFrames() const override;
@@ -72,10 +74,14 @@ class PulseOutput final : public OutputBackend {
     void dropStream();
     void cancelDrain();
     void writeSome();
+    void releaseHeard();
+    size_t writeBlocks(size_t frames);
     void updateHeard();
+    pa_cvolume streamVolume() const;
     void applyVolume();
     void lose(const char* why);
     void recover();
+    void rewindToHeard();
     void wakeIn(std::chrono::milliseconds delay);
     pa_context_state_t contextState() const;
     pa_stream_state_t streamState() const;
@@ -99,6 +105,7 @@ class PulseOutput final : public OutputBackend {
 
     int32_t rate_ = 0;
     int32_t channels_ = 0;
+    bool floatSamples_ = false; // else 16-bit
     std::string title_;
     float gainLeft_ = 1.0f;
     float gainRight_ = 1.0f;
@@ -109,9 +116,8 @@ class PulseOutput final : public OutputBackend {
     int64_t base_ = 0; // the track frame at ring position 0
     int64_t heard_ = 0;
 
-    bool recovering_ = false;
-    Clock::time_point troubleSince_;
-    std::chrono::milliseconds recoveryLimit_{5000};
+    Recovery recovery_;
+    std::string lostWhy_;
 
     std::atomic<bool> finished_{false};
     std::atomic<bool> failed_{false};

@@ -100,12 +100,11 @@ void RingBuffer::release(size_t position) {
     kept_.store(std::clamp(position, k, t), std::memory_order_release);
 }
 
-bool RingBuffer::rereadFrom(size_t position) {
-    if (position < kept_.load(std::memory_order_relaxed) ||
-        position > taken_.load(std::memory_order_relaxed))
-        return false;
-    taken_.store(position, std::memory_order_release);
-    return true;
+size_t RingBuffer::rereadFrom(size_t position) {
+    const size_t from = std::clamp(position, kept_.load(std::memory_order_relaxed),
+                                   taken_.load(std::memory_order_relaxed));
+    taken_.store(from, std::memory_order_release);
+    return from;
 }
 
 bool RingBuffer::copyAt(size_t position, float* dst, size_t n) const {

@@ -31,8 +31,9 @@ class RingBuffer {
     size_t readKeeping(int16_t* dst, size_t n);
     // Reader side: gives back the room of kept samples before `position`.
     void release(size_t position);
-    // Reader side: reads again from a kept `position`; false when it is no longer kept.
-    bool rereadFrom(size_t position);
+    // Reader side: reads again from `position`, or from the oldest kept sample when that one is
+    // no longer kept; returns the position reading goes on from.
+    size_t rereadFrom(size_t position);
     // Reader side: copies kept or readable samples from `position`; false when they are not all
     // there.
     bool copyAt(size_t position, float* dst, size_t n) const;

@@ -7,23 +7,22 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace vbmp3 {
 
 namespace {
-// How often the device thread looks at an open device (loss, release) and retries a lost one.
+// How often the device thread looks at an open device (loss, release).
 constexpr std::chrono::milliseconds watchInterval{100};
-constexpr std::chrono::milliseconds retryInterval{250};
 } // namespace
 
 int64_t heardFrames(int64_t consumed, int64_t silenceSinceData, int64_t latency) {
     return std::max<int64_t>(0, consumed - std::max<int64_t>(0, latency - silenceSinceData));
 }
 
-SdlOutput::SdlOutput(RingBuffer& ring) : ring_(ring) {}
+SdlOutput::SdlOutput(RingBuffer& ring, const OutputRules& rules)
+    : ring_(ring), rules_(rules), recovery_(rules) {}
 
 SdlOutput::~SdlOutput() {
     shutdown();
@@ -65,20 +64,9 @@ void SdlOutput::shutdown() {
         sdl_->Quit();
 }
 
-void SdlOutput::setReleaseDelay(std::chrono::milliseconds delay) {
-    {
-        const std::lock_guard lock(requestMutex_);
-        releaseDelay_ = delay;
-    }
-    requestWake_.notify_all();
-}
-
-void SdlOutput::setRecoveryLimit(std::chrono::milliseconds limit) {
-    const std::lock_guard lock(requestMutex_);
-    recoveryLimit_ = limit;
-}
-
-bool SdlOutput::prepare(int32_t rate, int32_t channels, Deadline) {
+bool SdlOutput::prepare(const StreamFormat& format, Deadline) {
+    const int32_t rate = format.rate;
+    const int32_t channels = format.channels;
     close();
     if (!startup())
         return false;
@@ -116,10 +104,8 @@ bool SdlOutput::start(Deadline deadline) {
     requestWake_.notify_all();
     if (!requestWake_.wait_until(lock, deadline, [this] { return opening_ != Opening::Pending; })) {
         // Left to the device thread, which closes the device if it ever opens.
-        std::fprintf(stderr,
-                     "vbmp3: no sound output: SDL driver %s did not open a device in "
-                     "time\n",
-                     driverName().c_str());
+        OutputRules::reportNoDevice("SDL driver " + driverName() +
+                                    " did not open a device in time");
         ++stream_;
         wanted_ = false;
         opening_ = Opening::Failed;
@@ -214,7 +200,7 @@ void SdlOutput::fill(int16_t* out, size_t frames) {
     const bool paused = paused_.load(std::memory_order_acquire);
     const float left = gainLeft_.load(std::memory_order_relaxed);
     const float right = gainRight_.load(std::memory_order_relaxed);
-    const float mono = (left + right) / 2;
+    const float mono = monoGain(left, right);
     const size_t chunk = scratch_.size() / channels;
 
     size_t done = 0;
@@ -315,98 +301,22 @@ void SdlOutput::closeDevice() {
 }
 
 void SdlOutput::deviceLoop() {
-    using Clock = std::chrono::steady_clock;
     startAudio();
-    bool recovering = false;
-    Clock::time_point troubleSince;
-    Clock::time_point nextTry;
     std::unique_lock lock(requestMutex_);
     for (;;) {
-        const Clock::time_point now = Clock::now();
-        const bool paused = paused_.load(std::memory_order_acquire);
-        const bool releasable = paused && now - pausedAt_ >= releaseDelay_;
-        if (device_ != 0) {
-            const bool stale = quit_ || !wanted_ || deviceStream_ != stream_;
-            const bool lost = sdl_->GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
-            if (stale || lost || releasable) {
-                if (lost && !stale) {
-                    std::fprintf(stderr,
-                                 "vbmp3: the sound output went away (SDL driver %s); opening "
-                                 "the default device again\n",
-                                 driverName().c_str());
-                    recovering = true;
-                    troubleSince = now;
-                    nextTry = now;
-                }
-                lock.unlock();
-                closeDevice();
-                lock.lock();
-                continue;
-            }
-        }
+        if (closeDeviceIfDone(lock))
+            continue;
         if (quit_)
             break;
-
         const bool first = opening_ == Opening::Pending;
+        const bool paused = paused_.load(std::memory_order_acquire);
         // The search for a lost device starts over when a paused stream resumes.
         if (paused && !first)
-            recovering = false;
-        if (wanted_ && device_ == 0 && (first || !paused) && (first || now >= nextTry)) {
-            lock.unlock();
-            bool opened = openDevice();
-            if (!opened && !first && audioStarted_) {
-                // A sound server that restarted is only found again by starting SDL audio anew.
-                sdl_->QuitSubSystem(SDL_INIT_AUDIO);
-                audioStarted_ = false;
-                opened = openDevice();
-            }
-            const std::string reason = opened ? std::string() : sdl_->GetError();
-            lock.lock();
-            if (opened) {
-                recovering = false;
-                // The caller hears back first, so it has marked the track playing before a
-                // short one can end.
-                if (first)
-                    opening_ = Opening::Opened;
-                requestWake_.notify_all();
-                lock.unlock();
-                // Unpaused at once with the buffer already full: silence played first would be
-                // heard before the track, one device buffer late.
-                sdl_->PauseAudioDevice(device_, 0);
-                lock.lock();
-                continue;
-            }
-            if (first) {
-                std::fprintf(stderr, "vbmp3: no sound output: SDL driver %s: %s\n",
-                             driverName().c_str(), reason.c_str());
-                opening_ = Opening::Failed;
-                wanted_ = false;
-                requestWake_.notify_all();
-                continue;
-            }
-            if (!recovering) {
-                recovering = true;
-                troubleSince = now;
-            }
-            if (Clock::now() - troubleSince >= recoveryLimit_) {
-                std::fprintf(stderr,
-                             "vbmp3: the sound output went away and did not come back (SDL "
-                             "driver %s: %s); playback paused\n",
-                             driverName().c_str(), reason.c_str());
-                failed_.store(true, std::memory_order_release);
-                wanted_ = false;
-                recovering = false;
-                continue;
-            }
-            nextTry = Clock::now() + retryInterval;
-        }
-
-        if (device_ != 0)
-            requestWake_.wait_for(lock, watchInterval);
-        else if (wanted_ && !paused)
-            requestWake_.wait_until(lock, nextTry);
-        else
-            requestWake_.wait(lock);
+            recovery_.cancel();
+        if (wanted_ && device_ == 0 && (first || (!paused && Clock::now() >= nextTry_)) &&
+            tryOpen(lock, first))
+            continue;
+        waitForWork(lock);
     }
     lock.unlock();
     closeDevice();
@@ -415,6 +325,83 @@ void SdlOutput::deviceLoop() {
     audioStarted_ = false;
     // SDL frees what it keeps per thread only for threads it made itself.
     sdl_->TLSCleanup();
+}
+
+// Lets the open device go when it plays nothing wanted, was lost, or was paused past the release
+// delay; true when it did.
+bool SdlOutput::closeDeviceIfDone(std::unique_lock<std::mutex>& lock) {
+    if (device_ == 0)
+        return false;
+    const Clock::time_point now = Clock::now();
+    const bool releasable =
+        paused_.load(std::memory_order_acquire) && now - pausedAt_ >= rules_.releaseDelay();
+    const bool stale = quit_ || !wanted_ || deviceStream_ != stream_;
+    const bool lost = sdl_->GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
+    if (!stale && !lost && !releasable)
+        return false;
+    if (lost && !stale) {
+        recovery_.begin("SDL driver " + driverName(), now);
+        nextTry_ = now;
+    }
+    lock.unlock();
+    closeDevice();
+    lock.lock();
+    return true;
+}
+
+// Opens a device for the wanted stream: the first time for start(), later to find a lost one
+// again. True when the loop should look again at once.
+bool SdlOutput::tryOpen(std::unique_lock<std::mutex>& lock, bool first) {
+    lock.unlock();
+    bool opened = openDevice();
+    if (!opened && !first && audioStarted_) {
+        // A sound server that restarted is only found again by starting SDL audio anew.
+        sdl_->QuitSubSystem(SDL_INIT_AUDIO);
+        audioStarted_ = false;
+        opened = openDevice();
+    }
+    const std::string reason = opened ? std::string() : sdl_->GetError();
+    lock.lock();
+    if (opened) {
+        recovery_.succeeded();
+        // The caller hears back first, so it has marked the track playing before a short one
+        // can end.
+        if (first)
+            opening_ = Opening::Opened;
+        requestWake_.notify_all();
+        lock.unlock();
+        // Unpaused at once with the buffer already full: silence played first would be heard
+        // before the track, one device buffer late.
+        sdl_->PauseAudioDevice(device_, 0);
+        lock.lock();
+        return true;
+    }
+    const std::string device = "SDL driver " + driverName() + ": " + reason;
+    if (first) {
+        OutputRules::reportNoDevice(device);
+        opening_ = Opening::Failed;
+        wanted_ = false;
+        requestWake_.notify_all();
+        return true;
+    }
+    const Clock::time_point now = Clock::now();
+    recovery_.begin(device, now);
+    if (recovery_.expired(device, now)) {
+        failed_.store(true, std::memory_order_release);
+        wanted_ = false;
+        return true;
+    }
+    nextTry_ = recovery_.nextTry(now);
+    return false;
+}
+
+void SdlOutput::waitForWork(std::unique_lock<std::mutex>& lock) {
+    if (device_ != 0)
+        requestWake_.wait_for(lock, watchInterval);
+    else if (wanted_ && !paused_.load(std::memory_order_acquire))
+        requestWake_.wait_until(lock, nextTry_);
+    else
+        requestWake_.wait(lock);
 }
 
 } // namespace vbmp3

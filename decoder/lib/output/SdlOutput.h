@@ -1,6 +1,8 @@
 #pragma once
 
 #include "OutputBackend.h"
+#include "OutputRules.h"
+#include "Recovery.h"
 #include "RingBuffer.h"
 #include "SdlLibrary.h"
 
@@ -34,16 +36,15 @@ class SdlOutput final : public OutputBackend {
     // Longest device buffer.
     static constexpr int32_t maxLatencyFrames = 8192;
 
-    explicit SdlOutput(RingBuffer& ring);
+    SdlOutput(RingBuffer& ring, const OutputRules& rules);
     ~SdlOutput() override;
     SdlOutput(const SdlOutput&) = delete;
     SdlOutput& operator=(const SdlOutput&) = delete;
 
     void shutdown() override;
-    void setReleaseDelay(std::chrono::milliseconds delay) override;
-    void setRecoveryLimit(std::chrono::milliseconds limit) override;
 
-    bool prepare(int32_t rate, int32_t channels, Deadline deadline) override;
+    // The device takes 16-bit samples whatever the source's depth; our own gain goes on first.
+    bool prepare(const StreamFormat& format, Deadline deadline) override;
     // SDL converts if the device wants another format.
     bool start(Deadline deadline) override;
     void close() override;
@@ -71,7 +72,11 @@ class SdlOutput final : public OutputBackend {
 
     bool startup();
     int32_t channels() const;
+    using Clock = std::chrono::steady_clock;
     void deviceLoop();
+    bool closeDeviceIfDone(std::unique_lock<std::mutex>& lock);
+    bool tryOpen(std::unique_lock<std::mutex>& lock, bool first);
+    void waitForWork(std::unique_lock<std::mutex>& lock);
     bool startAudio();
     bool openDevice();
     void closeDevice();
@@ -110,13 +115,14 @@ class SdlOutput final : public OutputBackend {
     uint64_t stream_ = 0; // counts start and close calls
     Opening opening_ = Opening::None;
     std::chrono::steady_clock::time_point pausedAt_;
-    std::chrono::milliseconds releaseDelay_{3000};
-    std::chrono::milliseconds recoveryLimit_{5000};
+    const OutputRules& rules_;
 
     const SdlLibrary* sdl_ = nullptr;
     std::string title_ = "zemplay";
 
     // The device thread's own.
+    Recovery recovery_;
+    Clock::time_point nextTry_;
     SDL_AudioDeviceID device_ = 0;
     uint64_t deviceStream_ = 0; // the stream the open device plays
     bool audioStarted_ = false;

@@ -12,6 +12,11 @@ int32_t clampVolume(int32_t volume);
 // silence and 100 exactly unity.
 float volumeGain(int32_t volume);
 
+// A mono stream is heard at the mean of the two channels' gains.
+inline float monoGain(float left, float right) {
+    return (left + right) / 2;
+}
+
 // One output sample at the given gain, rounded to 16 bits; a 16-bit source at unity gain comes
 // out unchanged.
 inline int16_t toPcm16(float sample, float gain) {
