@@ -76,7 +76,7 @@ std::unique_ptr<Source> PcmSource::open(ByteRange data, const PcmLayout& layout,
     src->meta_ = std::move(meta);
     src->meta_.channels = std::min(channels, 2);
     src->meta_.frames = frames;
-    // Floats are sent as floats; whole numbers keep their depth, padding bits and all.
+    // Deeper than 16 bits, the output keeps the samples as floats.
     src->meta_.bitsPerSample = layout.bytes * 8;
     // The nominal data rate of the samples, as stored.
     src->meta_.bitrateKbps = int32_t(std::min<int64_t>(
