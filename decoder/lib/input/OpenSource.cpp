@@ -3,6 +3,7 @@
 #include "Mp4Source.h"
 #include "MpegSource.h"
 #include "MpegStreamMap.h"
+#include "OpusSource.h"
 #include "RiffReader.h"
 #include "SndfileSource.h"
 #include "Sniff.h"
@@ -139,7 +140,7 @@ std::unique_ptr<Source> openAnySource(const char* path) {
     case SoundContainer::Ogg:
         if (auto vorbis = VorbisSource::open(file))
             return vorbis;
-        return openWithSndfile(std::move(file), 0, SndfileKind::OggOpus);
+        return OpusSource::open(std::move(file));
     case SoundContainer::Aiff:
         return openWithSndfile(std::move(file), 0, SndfileKind::Aiff);
     case SoundContainer::Mp4:

@@ -1,0 +1,228 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "OggPages.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <ogg/ogg.h>
+
+namespace vbmp3 {
+
+namespace {
+
+constexpr size_t kHeadBytes = 27;
+constexpr int64_t kMaxPageBytes = kHeadBytes + 255 + 255 * 255;
+// Pages of other streams (a skeleton, a second track) passed over while the headers of the
+// first one are looked for.
+constexpr int kMaxHeaderPages = 256;
+
+int64_t le64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | p[i];
+    return int64_t(v);
+}
+
+uint32_t le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+std::optional<OggPage> pageFromBytes(std::span<const uint8_t> b, int64_t offset) {
+    if (b.size() < kHeadBytes || std::memcmp(b.data(), "OggS", 4) != 0 || b[4] != 0)
+        return std::nullopt;
+    OggPage page;
+    page.offset = offset;
+    page.flags = b[5];
+    page.granule = le64(&b[6]);
+    page.serial = le32(&b[14]);
+    page.sequence = le32(&b[18]);
+    page.headerBytes = int64_t(kHeadBytes) + b[26];
+    if (b.size() < size_t(page.headerBytes))
+        return std::nullopt;
+    page.lacing.assign(b.begin() + kHeadBytes, b.begin() + page.headerBytes);
+    page.bodyBytes = std::accumulate(page.lacing.begin(), page.lacing.end(), int64_t(0));
+    return page;
+}
+
+// The next page header at or after `at`, found by its capture pattern.
+std::optional<OggPage> findOggPage(const InputFile& file, int64_t at, int64_t end) {
+    std::vector<uint8_t> chunk(64 * 1024);
+    while (at < end) {
+        if (auto page = readOggPage(file, at, end))
+            return page;
+        const size_t want = size_t(std::min<int64_t>(int64_t(chunk.size()), end - at));
+        const size_t got = file.readAt(at, chunk.data(), want);
+        if (got < 4)
+            return std::nullopt;
+        const void* hit = memmem(chunk.data() + 1, got - 1, "OggS", 4);
+        // Without a hit, the pattern may straddle this chunk and the next.
+        at += hit ? static_cast<const uint8_t*>(hit) - chunk.data() : int64_t(got) - 3;
+    }
+    return std::nullopt;
+}
+
+bool crcMatches(std::span<const uint8_t> page) {
+    if (page.size() < kHeadBytes)
+        return false;
+    std::vector<uint8_t> copy(page.begin(), page.end());
+    setOggPageCrc(copy);
+    return le32(&copy[22]) == le32(&page[22]);
+}
+
+} // namespace
+
+int OggPage::packetsEnding() const {
+    return int(std::count_if(lacing.begin(), lacing.end(), [](uint8_t v) { return v < 255; }));
+}
+
+std::optional<OggPage> readOggPage(const InputFile& file, int64_t at, int64_t end) {
+    uint8_t head[kHeadBytes + 255];
+    if (at < 0 || end - at < int64_t(kHeadBytes))
+        return std::nullopt;
+    const size_t got = file.readAt(at, head, size_t(std::min<int64_t>(sizeof head, end - at)));
+    auto page = pageFromBytes({head, got}, at);
+    if (!page || page->end() > end)
+        return std::nullopt;
+    return page;
+}
+
+void setOggPageCrc(std::span<uint8_t> page) {
+    if (page.size() < kHeadBytes || page.size() < kHeadBytes + page[26])
+        return;
+    ogg_page og{};
+    og.header = page.data();
+    og.header_len = long(kHeadBytes + page[26]);
+    og.body = page.data() + og.header_len;
+    og.body_len = long(page.size()) - og.header_len;
+    ogg_page_checksum_set(&og);
+}
+
+size_t EditedBytes::read(void* buffer, size_t bytes) {
+    const int64_t from = data.pos;
+    const size_t got = data.read(buffer, bytes);
+    auto* out = static_cast<uint8_t*>(buffer);
+    for (const ByteEdit& e : edits) {
+        const int64_t lo = std::max(from, e.offset);
+        const int64_t hi = std::min(from + int64_t(got), e.offset + int64_t(e.bytes.size()));
+        if (lo < hi)
+            std::copy(e.bytes.begin() + (lo - e.offset), e.bytes.begin() + (hi - e.offset),
+                      out + (lo - from));
+    }
+    return got;
+}
+
+int64_t oggLinksEnd(const InputFile& file, int64_t end, std::string_view idMark) {
+    int64_t groupAt = -1;
+    bool groupHasMark = false;
+    bool firstGroup = true;
+    bool inGroup = false;
+    std::vector<uint8_t> mark(idMark.size());
+    for (auto page = findOggPage(file, 0, end); page; page = findOggPage(file, page->end(), end)) {
+        if (page->firstOfStream()) {
+            if (!inGroup) {
+                groupAt = page->offset;
+                groupHasMark = false;
+                inGroup = true;
+            }
+            groupHasMark = groupHasMark || (file.readAt(page->offset + page->headerBytes,
+                                                        mark.data(), mark.size()) == mark.size() &&
+                                            std::equal(mark.begin(), mark.end(), idMark.begin()));
+            continue;
+        }
+        if (inGroup && !firstGroup && !groupHasMark)
+            return groupAt;
+        if (inGroup)
+            firstGroup = false;
+        inGroup = false;
+    }
+    return inGroup && !firstGroup && !groupHasMark ? groupAt : end;
+}
+
+std::vector<ByteEdit> blankCommentPacket(const InputFile& file, int64_t end,
+                                         std::span<const uint8_t> emptyComment) {
+    auto first = readOggPage(file, 0, end);
+    if (!first || !first->firstOfStream())
+        return {};
+    // Walk the first stream's lacing values to where its second packet starts.
+    int packet = 0;
+    std::optional<OggPage> page = first;
+    for (int pages = 0; page && pages < kMaxHeaderPages; ++pages) {
+        if (page->serial == first->serial) {
+            int64_t inBody = 0;
+            for (size_t i = 0; i < page->lacing.size(); ++i) {
+                if (packet == 1) {
+                    // The bytes of this packet that lie on this page.
+                    int64_t here = 0;
+                    for (size_t j = i; j < page->lacing.size(); ++j) {
+                        here += page->lacing[j];
+                        if (page->lacing[j] < 255)
+                            break;
+                    }
+                    if (here < int64_t(emptyComment.size()))
+                        return {};
+                    std::vector<uint8_t> bytes(size_t(page->end() - page->offset));
+                    if (file.readAt(page->offset, bytes.data(), bytes.size()) != bytes.size())
+                        return {};
+                    const size_t at = size_t(page->headerBytes + inBody);
+                    std::copy(emptyComment.begin(), emptyComment.end(), bytes.begin() + at);
+                    std::fill(bytes.begin() + std::ptrdiff_t(at + emptyComment.size()),
+                              bytes.begin() + std::ptrdiff_t(at + size_t(here)), 0);
+                    setOggPageCrc(bytes);
+                    return {ByteEdit{page->offset, std::move(bytes)}};
+                }
+                inBody += page->lacing[i];
+                if (page->lacing[i] < 255)
+                    ++packet;
+            }
+        }
+        page = readOggPage(file, page->end(), end);
+    }
+    return {};
+}
+
+bool OggTail::believable(int64_t maxFramesPerPacket) const {
+    if (lastGranule < 0)
+        return true;
+    const int64_t from = std::max<int64_t>(previousGranule, 0);
+    return lastGranule >= from && lastGranule - from <= (packetsBetween + 1) * maxFramesPerPacket;
+}
+
+OggTail readOggTail(const InputFile& file, int64_t end) {
+    OggTail tail;
+    const int64_t start = std::max<int64_t>(0, end - 2 * kMaxPageBytes);
+    std::vector<uint8_t> buf(size_t(end - start));
+    buf.resize(file.readAt(start, buf.data(), buf.size()));
+    std::vector<OggPage> pages;
+    for (size_t i = 0; i + kHeadBytes <= buf.size();) {
+        auto page = pageFromBytes(std::span(buf).subspan(i), start + int64_t(i));
+        const size_t bytes = page ? size_t(page->headerBytes + page->bodyBytes) : 0;
+        if (!page || i + bytes > buf.size() || !crcMatches(std::span(buf).subspan(i, bytes))) {
+            ++i;
+            continue;
+        }
+        pages.push_back(std::move(*page));
+        i += bytes;
+    }
+    auto last = std::find_if(pages.rbegin(), pages.rend(),
+                             [](const OggPage& p) { return p.granule != -1; });
+    if (last == pages.rend())
+        return tail;
+    tail.lastGranule = last->granule;
+    tail.packetsBetween = last->packetsEnding();
+    for (auto p = last + 1; p != pages.rend(); ++p) {
+        if (p->serial != last->serial)
+            continue;
+        if (p->granule != -1) {
+            tail.previousGranule = p->granule;
+            return tail;
+        }
+        tail.packetsBetween += p->packetsEnding();
+    }
+    // No earlier page with a position in reach: only a stream that starts here is checked.
+    if (start > 0)
+        tail.lastGranule = -1;
+    return tail;
+}
+
+} // namespace vbmp3

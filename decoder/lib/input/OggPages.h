@@ -1,0 +1,77 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "InputFile.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace vbmp3 {
+
+// The header of one Ogg page as it lies in a file.
+struct OggPage {
+    int64_t offset = 0;
+    int64_t headerBytes = 0; // 27 + the lacing values
+    int64_t bodyBytes = 0;
+    uint8_t flags = 0;
+    int64_t granule = -1;
+    uint32_t serial = 0;
+    uint32_t sequence = 0;
+    std::vector<uint8_t> lacing;
+
+    bool firstOfStream() const { return flags & 0x02; }
+    int64_t end() const { return offset + headerBytes + bodyBytes; }
+    // Packets that end on this page.
+    int packetsEnding() const;
+};
+
+// The page whose header starts at `at`, if a whole one lies before `end`. Only the header is
+// checked, not the page's CRC.
+std::optional<OggPage> readOggPage(const InputFile& file, int64_t at, int64_t end);
+
+// Sets the CRC of a whole page held in memory.
+void setOggPageCrc(std::span<uint8_t> page);
+
+// Bytes presented in place of a file's own.
+struct ByteEdit {
+    int64_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// A stream over [0, data.end) of a file with some of its bytes replaced, for decoders that
+// read through callbacks.
+struct EditedBytes {
+    ByteRange data;
+    std::vector<ByteEdit> edits;
+
+    size_t read(void* buffer, size_t bytes);
+    int64_t seek(int64_t offset, int whence) { return data.seek(offset, whence); }
+    int64_t tell() const { return data.pos; }
+};
+
+// Where the links of the chained stream that start with `idMark` (their first packet) end:
+// the offset of the first later link that has no stream of that kind, else `end`. Reads page
+// headers only, but every one of them: for files the decoder refused.
+int64_t oggLinksEnd(const InputFile& file, int64_t end, std::string_view idMark);
+
+// Edits that turn the first link's comment packet into `emptyComment` followed by zeros, keeping
+// its size and so every page boundary: a damaged comment header then costs the tags and not
+// the sound. Empty when the packet is not where the format puts it or is smaller than the
+// replacement.
+std::vector<ByteEdit> blankCommentPacket(const InputFile& file, int64_t end,
+                                         std::span<const uint8_t> emptyComment);
+
+// What the last pages of [0, end) say about the end of the stream.
+struct OggTail {
+    int64_t lastGranule = -1;     // of the last whole page that has one
+    int64_t previousGranule = -1; // of the page of that stream before it that has one, if seen
+    int64_t packetsBetween = 0;   // packets that end on the pages after that one, up to the last
+    bool believable(int64_t maxFramesPerPacket) const;
+};
+OggTail readOggTail(const InputFile& file, int64_t end);
+
+} // namespace vbmp3
