@@ -181,11 +181,25 @@ std::vector<ByteEdit> blankCommentPacket(const InputFile& file, int64_t end,
     return {};
 }
 
+namespace {
+
+// Whether `to` can follow `from` with `packets` packets between them.
+bool reachable(int64_t from, int64_t to, int64_t packets, int64_t maxFramesPerPacket) {
+    return from >= 0 && to >= from && (to - from) / maxFramesPerPacket <= packets + 1;
+}
+
+} // namespace
+
 bool OggTail::believable(int64_t maxFramesPerPacket) const {
-    if (lastGranule < 0)
-        return true;
-    const int64_t from = std::max<int64_t>(previousGranule, 0);
-    return lastGranule >= from && lastGranule - from <= (packetsBetween + 1) * maxFramesPerPacket;
+    return last < 0 || (previous < 0 && before < 0) ||
+           reachable(previous, last, packetsToLast, maxFramesPerPacket);
+}
+
+int64_t OggTail::anchor(int64_t maxFramesPerPacket) const {
+    if (previous >= 0 &&
+        (before < 0 || reachable(before, previous, packetsToPrevious, maxFramesPerPacket)))
+        return previous;
+    return before >= 0 && before <= last ? before : -1;
 }
 
 OggTail readOggTail(const InputFile& file, int64_t end) {
@@ -204,24 +218,25 @@ OggTail readOggTail(const InputFile& file, int64_t end) {
         pages.push_back(std::move(*page));
         i += bytes;
     }
-    auto last = std::find_if(pages.rbegin(), pages.rend(),
-                             [](const OggPage& p) { return p.granule != -1; });
-    if (last == pages.rend())
+    auto p = std::find_if(pages.rbegin(), pages.rend(),
+                          [](const OggPage& page) { return page.granule != -1; });
+    if (p == pages.rend())
         return tail;
-    tail.lastGranule = last->granule;
-    tail.packetsBetween = last->packetsEnding();
-    for (auto p = last + 1; p != pages.rend(); ++p) {
-        if (p->serial != last->serial)
+    const uint32_t serial = p->serial;
+    int64_t* granules[] = {&tail.last, &tail.previous, &tail.before};
+    int64_t* packets[] = {&tail.packetsToLast, &tail.packetsToPrevious};
+    // Packets that end on a page lie between the page before that has a position and this
+    // page's own position.
+    for (int found = 0; p != pages.rend(); ++p) {
+        if (p->serial != serial)
             continue;
         if (p->granule != -1) {
-            tail.previousGranule = p->granule;
-            return tail;
+            *granules[found++] = p->granule;
+            if (found == 3)
+                break;
         }
-        tail.packetsBetween += p->packetsEnding();
+        *packets[found - 1] += p->packetsEnding();
     }
-    // No earlier page with a position in reach: only a stream that starts here is checked.
-    if (start > 0)
-        tail.lastGranule = -1;
     return tail;
 }
 

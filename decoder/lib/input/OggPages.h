@@ -65,12 +65,21 @@ int64_t oggLinksEnd(const InputFile& file, int64_t end, std::string_view idMark)
 std::vector<ByteEdit> blankCommentPacket(const InputFile& file, int64_t end,
                                          std::span<const uint8_t> emptyComment);
 
-// What the last pages of [0, end) say about the end of the stream.
+// What the last pages of [0, end) say about the end of the stream: the granule positions of
+// its last three pages that have one, newest first (-1 where not seen), and the packets that
+// end between them. A decoder's length is the last one less the start, so it is believed only
+// when the packets since the page before can reach it.
 struct OggTail {
-    int64_t lastGranule = -1;     // of the last whole page that has one
-    int64_t previousGranule = -1; // of the page of that stream before it that has one, if seen
-    int64_t packetsBetween = 0;   // packets that end on the pages after that one, up to the last
+    int64_t last = -1;
+    int64_t previous = -1;
+    int64_t before = -1;
+    int64_t packetsToLast = 0;     // ending on the pages after `previous`, up to `last`
+    int64_t packetsToPrevious = 0; // ending on the pages after `before`, up to `previous`
+
     bool believable(int64_t maxFramesPerPacket) const;
+    // The newest of the earlier positions that can be trusted to decode from, to find where
+    // the stream really ends; -1 for none (decode it all).
+    int64_t anchor(int64_t maxFramesPerPacket) const;
 };
 OggTail readOggTail(const InputFile& file, int64_t end);
 

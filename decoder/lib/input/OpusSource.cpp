@@ -106,10 +106,14 @@ std::unique_ptr<Source> OpusSource::open(std::shared_ptr<InputFile> file) {
     // then the end is found by decoding from the page before it.
     const OggTail tail = readOggTail(*file, f.bytes.data.end);
     if (!tail.believable(kMaxPacketFrames)) {
-        const int64_t from = std::max<int64_t>(
-            0, frames - (tail.lastGranule - std::max<int64_t>(tail.previousGranule, 0)));
-        if (op_pcm_seek(of, from) != 0)
-            return nullptr;
+        const int64_t anchor = tail.anchor(kMaxPacketFrames);
+        int64_t from =
+            anchor < 0 ? 0 : std::clamp<int64_t>(frames - (tail.last - anchor), 0, frames);
+        if (op_pcm_seek(of, from) != 0) {
+            from = 0;
+            if (op_pcm_seek(of, 0) != 0)
+                return nullptr;
+        }
         src->decoded_.resize(size_t(kMaxPacketFrames) * size_t(src->maxChannels_));
         int64_t counted = 0;
         for (int errors = 0; errors < kMaxReadErrors;) {
