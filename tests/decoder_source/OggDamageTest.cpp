@@ -210,6 +210,35 @@ TEST_P(OggDamage, PlaysWhatIsThere) {
 INSTANTIATE_TEST_SUITE_P(OpenSource, OggDamage, testing::ValuesIn(kDamage),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Noise over the middle fifth of the audio pages: seeks into it may fail, and must leave the
+// track playable.
+TEST(OggDamage, PlaysAgainAfterSeeksIntoDamage) {
+    for (const char* file : {"paged.opus", "paged.ogg"}) {
+        SCOPED_TRACE(file);
+        Bytes bytes = load(fixture(file));
+        const size_t audio = pagesOf(bytes)[2].offset;
+        const size_t audioBytes = bytes.size() - audio;
+        uint32_t noise = 12345;
+        for (size_t i = audio + audioBytes * 4 / 10; i < audio + audioBytes * 6 / 10; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            bytes[i] = uint8_t(noise >> 24);
+        }
+        const std::string path = writeTemp("noise", bytes);
+        auto src = vbmp3::openSource(path.c_str());
+        fs::remove(path);
+        ASSERT_TRUE(src);
+        const size_t first = readAll(*src).size();
+        EXPECT_GT(first, size_t(src->meta().frames)); // more than half of it, both channels
+        for (int64_t to : {src->meta().frames / 2, src->meta().frames * 45 / 100, int64_t(0)}) {
+            SCOPED_TRACE(to);
+            src->seek(to);
+            src->read(std::vector<float>(2048).data(), 1024);
+            ASSERT_TRUE(src->seek(0));
+            EXPECT_EQ(readAll(*src).size(), first);
+        }
+    }
+}
+
 struct ChainCase {
     const char* file;
     int rate;
