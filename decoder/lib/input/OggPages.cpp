@@ -3,9 +3,9 @@
 #include "OggPages.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <numeric>
-#include <ogg/ogg.h>
 
 namespace vbmp3 {
 
@@ -16,6 +16,7 @@ constexpr int64_t kMaxPageBytes = kHeadBytes + 255 + 255 * 255;
 // Pages of other streams (a skeleton, a second track) passed over while the headers of the
 // first one are looked for.
 constexpr int kMaxHeaderPages = 256;
+constexpr int64_t kMaxFalseCrcBytes = 4 * 1024 * 1024;
 
 int64_t le64(const uint8_t* p) {
     uint64_t v = 0;
@@ -49,25 +50,51 @@ std::optional<OggPage> pageFromBytes(std::span<const uint8_t> b, int64_t offset)
 std::optional<OggPage> findOggPage(const InputFile& file, int64_t at, int64_t end) {
     std::vector<uint8_t> chunk(64 * 1024);
     while (at < end) {
-        if (auto page = readOggPage(file, at, end))
-            return page;
         const size_t want = size_t(std::min<int64_t>(int64_t(chunk.size()), end - at));
         const size_t got = file.readAt(at, chunk.data(), want);
-        if (got < 4)
+        if (got < kHeadBytes)
             return std::nullopt;
-        const void* hit = memmem(chunk.data() + 1, got - 1, "OggS", 4);
-        // Without a hit, the pattern may straddle this chunk and the next.
-        at += hit ? static_cast<const uint8_t*>(hit) - chunk.data() : int64_t(got) - 3;
+        for (size_t i = 0; i + 4 <= got;) {
+            const void* hit = memmem(chunk.data() + i, got - i, "OggS", 4);
+            if (!hit)
+                break;
+            const auto k = size_t(static_cast<const uint8_t*>(hit) - chunk.data());
+            if (auto page = readOggPage(file, at + int64_t(k), end))
+                return page;
+            i = k + 1;
+        }
+        // The pattern may straddle this chunk and the next.
+        at += int64_t(got) - 3;
     }
     return std::nullopt;
 }
 
+// The CRC-32 of Ogg pages: polynomial 0x04c11db7, not reflected, starting from 0.
+uint32_t oggCrc(uint32_t crc, std::span<const uint8_t> bytes) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k)
+                r = r & 0x80000000u ? (r << 1) ^ 0x04c11db7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    for (const uint8_t b : bytes)
+        crc = (crc << 8) ^ table[((crc >> 24) ^ b) & 0xff];
+    return crc;
+}
+
+// Whether a whole page in memory carries its own CRC: the field itself counts as zeros.
 bool crcMatches(std::span<const uint8_t> page) {
     if (page.size() < kHeadBytes)
         return false;
-    std::vector<uint8_t> copy(page.begin(), page.end());
-    setOggPageCrc(copy);
-    return le32(&copy[22]) == le32(&page[22]);
+    const uint8_t zeros[4] = {};
+    uint32_t crc = oggCrc(0, page.first(22));
+    crc = oggCrc(crc, zeros);
+    crc = oggCrc(crc, page.subspan(26));
+    return crc == le32(&page[22]);
 }
 
 } // namespace
@@ -90,12 +117,10 @@ std::optional<OggPage> readOggPage(const InputFile& file, int64_t at, int64_t en
 void setOggPageCrc(std::span<uint8_t> page) {
     if (page.size() < kHeadBytes || page.size() < kHeadBytes + page[26])
         return;
-    ogg_page og{};
-    og.header = page.data();
-    og.header_len = long(kHeadBytes + page[26]);
-    og.body = page.data() + og.header_len;
-    og.body_len = long(page.size()) - og.header_len;
-    ogg_page_checksum_set(&og);
+    std::fill_n(page.begin() + 22, 4, 0);
+    const uint32_t crc = oggCrc(0, page);
+    for (int i = 0; i < 4; ++i)
+        page[22 + size_t(i)] = uint8_t(crc >> (8 * i));
 }
 
 size_t EditedBytes::read(void* buffer, size_t bytes) {
@@ -208,16 +233,22 @@ OggTail readOggTail(const InputFile& file, int64_t end) {
     std::vector<uint8_t> buf(size_t(end - start));
     buf.resize(file.readAt(start, buf.data(), buf.size()));
     std::vector<OggPage> pages;
-    for (size_t i = 0; i + kHeadBytes <= buf.size();) {
+    // Bytes checksummed for headers that turn out false: a tail crafted full of them costs no
+    // more than this, and is then taken at its word.
+    int64_t falseBytes = 0;
+    for (size_t i = 0; i + kHeadBytes <= buf.size() && falseBytes < kMaxFalseCrcBytes;) {
         auto page = pageFromBytes(std::span(buf).subspan(i), start + int64_t(i));
         const size_t bytes = page ? size_t(page->headerBytes + page->bodyBytes) : 0;
         if (!page || i + bytes > buf.size() || !crcMatches(std::span(buf).subspan(i, bytes))) {
+            falseBytes += int64_t(bytes);
             ++i;
             continue;
         }
         pages.push_back(std::move(*page));
         i += bytes;
     }
+    if (falseBytes >= kMaxFalseCrcBytes)
+        return tail;
     auto p = std::find_if(pages.rbegin(), pages.rend(),
                           [](const OggPage& page) { return page.granule != -1; });
     if (p == pages.rend())
