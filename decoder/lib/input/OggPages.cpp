@@ -227,28 +227,30 @@ int64_t OggTail::anchor(int64_t maxFramesPerPacket) const {
     return before >= 0 && before <= last ? before : -1;
 }
 
-OggTail readOggTail(const InputFile& file, int64_t end) {
+namespace {
+
+// The tail as the whole pages in [start, end) show it; nullopt when false pages cost too much.
+std::optional<OggTail> tailWithin(const InputFile& file, int64_t start, int64_t end) {
     OggTail tail;
-    const int64_t start = std::max<int64_t>(0, end - 2 * kMaxPageBytes);
     std::vector<uint8_t> buf(size_t(end - start));
     buf.resize(file.readAt(start, buf.data(), buf.size()));
     std::vector<OggPage> pages;
     // Bytes checksummed for headers that turn out false: a tail crafted full of them costs no
     // more than this, and is then taken at its word.
     int64_t falseBytes = 0;
-    for (size_t i = 0; i + kHeadBytes <= buf.size() && falseBytes < kMaxFalseCrcBytes;) {
+    for (size_t i = 0; i + kHeadBytes <= buf.size();) {
         auto page = pageFromBytes(std::span(buf).subspan(i), start + int64_t(i));
         const size_t bytes = page ? size_t(page->headerBytes + page->bodyBytes) : 0;
         if (!page || i + bytes > buf.size() || !crcMatches(std::span(buf).subspan(i, bytes))) {
             falseBytes += int64_t(bytes);
+            if (falseBytes >= kMaxFalseCrcBytes)
+                return std::nullopt;
             ++i;
             continue;
         }
         pages.push_back(std::move(*page));
         i += bytes;
     }
-    if (falseBytes >= kMaxFalseCrcBytes)
-        return tail;
     auto p = std::find_if(pages.rbegin(), pages.rend(),
                           [](const OggPage& page) { return page.granule != -1; });
     if (p == pages.rend())
@@ -269,6 +271,23 @@ OggTail readOggTail(const InputFile& file, int64_t end) {
         *packets[found - 1] += p->packetsEnding();
     }
     return tail;
+}
+
+} // namespace
+
+OggTail readOggTail(const InputFile& file, int64_t end) {
+    // Most streams show their last pages in the last few KiB: the window grows only when the
+    // pages are large or the last ones disagree.
+    constexpr int64_t kMaxPacketFramesOfAnyCodec = 5760;
+    for (int64_t window = 16 * 1024;; window *= 4) {
+        const int64_t start = std::max<int64_t>(0, end - std::min(window, 3 * kMaxPageBytes));
+        const auto tail = tailWithin(file, start, end);
+        if (!tail)
+            return {};
+        if (start == 0 || window >= 3 * kMaxPageBytes || tail->before >= 0 ||
+            (tail->previous >= 0 && tail->believable(kMaxPacketFramesOfAnyCodec)))
+            return *tail;
+    }
 }
 
 } // namespace vbmp3
