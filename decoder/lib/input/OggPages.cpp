@@ -59,7 +59,12 @@ std::optional<OggPage> findOggPage(const InputFile& file, int64_t at, int64_t en
             if (!hit)
                 break;
             const auto k = size_t(static_cast<const uint8_t*>(hit) - chunk.data());
-            if (auto page = readOggPage(file, at + int64_t(k), end))
+            // Read from the chunk where the header lies in it: a file full of false patterns
+            // costs no read each.
+            auto page = k + kHeadBytes + 255 <= got
+                            ? pageFromBytes(std::span(chunk).subspan(k, got - k), at + int64_t(k))
+                            : readOggPage(file, at + int64_t(k), end);
+            if (page && page->end() <= end)
                 return page;
             i = k + 1;
         }
