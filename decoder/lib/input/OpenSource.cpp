@@ -5,6 +5,7 @@
 #include "Mp4Source.h"
 #include "MpegSource.h"
 #include "MpegStreamMap.h"
+#include "OpusSource.h"
 #include "RiffReader.h"
 #include "SndfileSource.h"
 #include "Sniff.h"
@@ -184,7 +185,7 @@ std::unique_ptr<Source> openAnySource(const char* path) {
     case SoundContainer::Ogg:
         if (auto vorbis = VorbisSource::open(file))
             return vorbis;
-        return openWithSndfile(std::move(file), 0, SndfileKind::OggOpus);
+        return OpusSource::open(std::move(file));
     case SoundContainer::Aiff:
         return openAiffSource(std::move(file));
     case SoundContainer::Mp4:

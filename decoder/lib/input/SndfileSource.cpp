@@ -40,8 +40,6 @@ bool containerMatches(int format, SndfileKind kind) {
         return type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX || type == SF_FORMAT_RF64;
     case SndfileKind::Flac:
         return type == SF_FORMAT_FLAC;
-    case SndfileKind::OggOpus:
-        return type == SF_FORMAT_OGG;
     case SndfileKind::Aiff:
         return type == SF_FORMAT_AIFF;
     }
@@ -69,8 +67,6 @@ int storedBits(int format) {
     case SF_FORMAT_IMA_ADPCM:
     case SF_FORMAT_MS_ADPCM:
     case SF_FORMAT_GSM610:
-    case SF_FORMAT_VORBIS:
-    case SF_FORMAT_OPUS:
         return -1;
     default:
         return 0;
@@ -108,7 +104,7 @@ Speaker speakerOf(int position) {
 }
 
 // The file's own channel map where it has one, else the usual order of its kind.
-std::vector<Speaker> speakersOf(SNDFILE* sf, int channels, SndfileKind kind) {
+std::vector<Speaker> speakersOf(SNDFILE* sf, int channels) {
     std::vector<int> map(size_t(channels), 0);
     if (sf_command(sf, SFC_GET_CHANNEL_MAP_INFO, map.data(), int(map.size() * sizeof(int))) ==
         SF_TRUE) {
@@ -117,14 +113,13 @@ std::vector<Speaker> speakersOf(SNDFILE* sf, int channels, SndfileKind kind) {
             speakers.push_back(speakerOf(position));
         return speakers;
     }
-    return kind == SndfileKind::OggOpus ? vorbisSpeakerOrder(channels) : wavSpeakerOrder(channels);
+    return wavSpeakerOrder(channels);
 }
 
 // Whether the bytes start as `kind` does. libsndfile finds the container by itself, so nothing
-// else may reach it: from Ogg it takes only Opus (its Vorbis path leaks what it allocated when
-// a stream turns out broken).
+// else may reach it.
 bool startsAs(SndfileBytes& bytes, SndfileKind kind) {
-    uint8_t head[27 + 255 + 8] = {};
+    uint8_t head[12] = {};
     bytes.seek(0, SEEK_SET);
     const size_t got = bytes.read(head, sizeof head);
     bytes.seek(0, SEEK_SET);
@@ -137,8 +132,6 @@ bool startsAs(SndfileBytes& bytes, SndfileKind kind) {
         return at(0, "RIFF") || at(0, "RF64");
     case SndfileKind::Flac:
         return at(0, "fLaC");
-    case SndfileKind::OggOpus:
-        return at(0, "OggS") && at(27 + size_t(head[26]), "OpusHead");
     case SndfileKind::Aiff:
         return at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"));
     }
@@ -193,7 +186,7 @@ std::unique_ptr<Source> SndfileSource::open(std::unique_ptr<SndfileBytes> bytes,
         return nullptr;
     src->fileChannels_ = info.channels;
     if (info.channels > 2)
-        src->downmix_.emplace(speakersOf(src->sf_, info.channels, kind));
+        src->downmix_.emplace(speakersOf(src->sf_, info.channels));
 
     TrackMeta& meta = src->meta_;
     meta.title = stringOf(src->sf_, SF_STR_TITLE);

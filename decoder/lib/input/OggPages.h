@@ -1,0 +1,86 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "InputFile.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace vbmp3 {
+
+// The header of one Ogg page as it lies in a file.
+struct OggPage {
+    int64_t offset = 0;
+    int64_t headerBytes = 0; // 27 + the lacing values
+    int64_t bodyBytes = 0;
+    uint8_t flags = 0;
+    int64_t granule = -1;
+    uint32_t serial = 0;
+    uint32_t sequence = 0;
+    std::vector<uint8_t> lacing;
+
+    bool firstOfStream() const { return flags & 0x02; }
+    int64_t end() const { return offset + headerBytes + bodyBytes; }
+    // Packets that end on this page.
+    int packetsEnding() const;
+};
+
+// The page whose header starts at `at`, if a whole one lies before `end`. Only the header is
+// checked, not the page's CRC.
+std::optional<OggPage> readOggPage(const InputFile& file, int64_t at, int64_t end);
+
+// Sets the CRC of a whole page held in memory.
+void setOggPageCrc(std::span<uint8_t> page);
+
+// Bytes presented in place of a file's own.
+struct ByteEdit {
+    int64_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// A stream over [0, data.end) of a file with some of its bytes replaced, for decoders that
+// read through callbacks.
+struct EditedBytes {
+    ByteRange data;
+    std::vector<ByteEdit> edits;
+
+    size_t read(void* buffer, size_t bytes);
+    int64_t seek(int64_t offset, int whence) { return data.seek(offset, whence); }
+    int64_t tell() const { return data.pos; }
+};
+
+// Where the links of the chained stream that start with `idMark` (their first packet) end:
+// the offset of the first later link that has no stream of that kind, else `end`. Reads page
+// headers only, but every one of them: for files the decoder refused.
+int64_t oggLinksEnd(const InputFile& file, int64_t end, std::string_view idMark);
+
+// Edits that turn the first link's comment packet into `emptyComment` followed by zeros, keeping
+// its size and so every page boundary: a damaged comment header then costs the tags and not
+// the sound. Empty when the packet is not where the format puts it or is smaller than the
+// replacement.
+std::vector<ByteEdit> blankCommentPacket(const InputFile& file, int64_t end,
+                                         std::span<const uint8_t> emptyComment);
+
+// What the last pages of [0, end) say about the end of the stream: the granule positions of
+// its last three pages that have one, newest first (-1 where not seen), and the packets that
+// end between them. A decoder's length is the last one less the start, so it is believed only
+// when the packets since the page before can reach it.
+struct OggTail {
+    int64_t last = -1;
+    int64_t previous = -1;
+    int64_t before = -1;
+    int64_t packetsToLast = 0;     // ending on the pages after `previous`, up to `last`
+    int64_t packetsToPrevious = 0; // ending on the pages after `before`, up to `previous`
+
+    bool believable(int64_t maxFramesPerPacket) const;
+    // The newest of the earlier positions that can be trusted to decode from, to find where
+    // the stream really ends; -1 for none (decode it all).
+    int64_t anchor(int64_t maxFramesPerPacket) const;
+};
+OggTail readOggTail(const InputFile& file, int64_t end);
+
+} // namespace vbmp3

@@ -1,0 +1,322 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Ogg Vorbis and Opus files as listeners have them: cut short, with granule positions that
+// go backwards or claim absurd lengths, with damaged comment headers, chained with another
+// codec. Each is made at test time from a good file by editing its pages (with their CRCs).
+#include "SourceTestSupport.h"
+#include "input/OggPages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Page {
+    size_t offset;
+    size_t bytes;
+    int64_t granule;
+};
+
+Bytes load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<Page> pagesOf(const Bytes& b) {
+    std::vector<Page> pages;
+    for (size_t at = 0; at + 27 <= b.size();) {
+        size_t body = 0;
+        for (size_t i = 0; i < b[at + 26]; ++i)
+            body += b[at + 27 + i];
+        int64_t granule = 0;
+        for (int i = 7; i >= 0; --i)
+            granule = granule << 8 | b[at + 6 + size_t(i)];
+        const size_t bytes = 27 + b[at + 26] + body;
+        pages.push_back({at, bytes, granule});
+        at += bytes;
+    }
+    return pages;
+}
+
+void putLe(Bytes& b, size_t at, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+uint32_t le32(const Bytes& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+           uint32_t(b[at + 3]) << 24;
+}
+
+void resealPage(Bytes& b, const Page& p) {
+    vbmp3::setOggPageCrc(std::span(b).subspan(p.offset, p.bytes));
+}
+
+void setGranule(Bytes& b, const Page& p, int64_t granule) {
+    putLe(b, p.offset + 6, uint64_t(granule), 8);
+    resealPage(b, p);
+}
+
+// Where in the comment packet (on the second page) its comment count lies.
+size_t commentCountAt(const Bytes& b, const Page& p, size_t markBytes) {
+    const size_t body = p.offset + 27 + b[p.offset + 26];
+    return body + markBytes + 4 + le32(b, body + markBytes);
+}
+
+using Edit = std::function<void(Bytes&, const std::vector<Page>&)>;
+
+// Cut at a share of the audio pages' bytes (after the two header pages).
+Edit cutAt(double share) {
+    return [share](Bytes& b, const std::vector<Page>& pages) {
+        const auto audio = double(b.size() - pages[2].offset);
+        b.resize(pages[2].offset + size_t(audio * share));
+    };
+}
+
+Edit granuleOfPage(double where, std::function<int64_t(int64_t before)> value) {
+    return [where, value](Bytes& b, const std::vector<Page>& pages) {
+        // Past the headers; a negative share picks the page before the last.
+        const size_t k = where < 0 ? pages.size() - 2
+                                   : std::max<size_t>(3, size_t(double(pages.size() - 1) * where));
+        setGranule(b, pages[k], value(pages[k - 1].granule));
+    };
+}
+
+Edit commentCount(size_t markBytes) {
+    return [markBytes](Bytes& b, const std::vector<Page>& pages) {
+        putLe(b, commentCountAt(b, pages[1], markBytes), 0xFFFFFFFFu, 4);
+        resealPage(b, pages[1]);
+    };
+}
+
+Edit commentLengthPastPacket(size_t markBytes) {
+    return [markBytes](Bytes& b, const std::vector<Page>& pages) {
+        putLe(b, commentCountAt(b, pages[1], markBytes) + 4, 0x7FFFFFF0u, 4);
+        resealPage(b, pages[1]);
+    };
+}
+
+struct DamageCase {
+    const char* name;
+    const char* file;
+    Edit edit;
+    double minShare;     // of the whole file's length, less a second for the page that was cut
+    int64_t extraFrames; // beyond the whole length: samples an untrimmed last page holds
+    bool keepsTitle;
+};
+
+constexpr int64_t kAbsurdGranule = int64_t(1) << 62;
+const auto backwards = [](int64_t before) { return before / 2; };
+const auto absurd = [](int64_t) { return kAbsurdGranule; };
+
+const DamageCase kDamage[] = {
+    {"opus_cut_30", "paged.opus", cutAt(0.3), 0.3, 0, true},
+    {"opus_cut_50", "paged.opus", cutAt(0.5), 0.5, 0, true},
+    {"opus_cut_90", "paged.opus", cutAt(0.9), 0.9, 0, true},
+    {"opus_cut_99", "paged.opus", cutAt(0.99), 0.99, 0, true},
+    {"vorbis_cut_30", "paged.ogg", cutAt(0.3), 0.3, 0, true},
+    {"vorbis_cut_50", "paged.ogg", cutAt(0.5), 0.5, 0, true},
+    {"vorbis_cut_90", "paged.ogg", cutAt(0.9), 0.9, 0, true},
+    {"vorbis_cut_99", "paged.ogg", cutAt(0.99), 0.99, 0, true},
+    {"opus_granule_backwards", "paged.opus", granuleOfPage(0.5, backwards), 1, 0, true},
+    {"opus_granule_backwards_late", "paged.opus", granuleOfPage(-1, backwards), 1, 960, true},
+    {"opus_granule_absurd_late", "paged.opus", granuleOfPage(-1, absurd), 1, 0, true},
+    {"opus_granule_absurd_mid", "paged.opus", granuleOfPage(0.5, absurd), 1, 0, true},
+    {"opus_granule_absurd_last", "paged.opus", granuleOfPage(1, absurd), 1, 5760, true},
+    {"vorbis_granule_backwards", "paged.ogg", granuleOfPage(0.5, backwards), 1, 0, true},
+    {"vorbis_granule_backwards_late", "paged.ogg", granuleOfPage(-1, backwards), 1, 2048, true},
+    {"vorbis_granule_absurd_mid", "paged.ogg", granuleOfPage(0.5, absurd), 1, 0, true},
+    {"vorbis_granule_absurd_last", "paged.ogg", granuleOfPage(1, absurd), 1, 4096, true},
+    {"opus_comment_count", "paged.opus", commentCount(8), 1, 0, false},
+    {"opus_comment_length", "paged.opus", commentLengthPastPacket(8), 1, 0, false},
+    {"vorbis_comment_count", "paged.ogg", commentCount(7), 1, 0, false},
+    {"vorbis_comment_length", "paged.ogg", commentLengthPastPacket(7), 1, 0, false},
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string writeTemp(const std::string& name, const Bytes& b) {
+    const std::string path =
+        testing::TempDir() + "zemplay_" + name + "_" + std::to_string(getpid());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    return path;
+}
+
+float peakOf(const std::vector<float>& s) {
+    float peak = 0;
+    for (float x : s)
+        peak = std::max(peak, std::abs(x));
+    return peak;
+}
+
+// Plays the length it reports, from the start and again after its end, after a seek past
+// its end and after a seek into the middle.
+void expectPlaysItsLength(vbmp3::Source& src) {
+    const vbmp3::TrackMeta& m = src.meta();
+    const auto samples = size_t(m.frames * m.channels);
+    const std::vector<float> first = readAll(src);
+    EXPECT_EQ(first.size(), samples);
+    EXPECT_GT(peakOf(first), 0.1f) << "silence";
+    ASSERT_TRUE(src.seek(0));
+    EXPECT_EQ(readAll(src).size(), samples) << "after its end";
+    src.seek(m.frames + 100000);
+    EXPECT_EQ(readAll(src).size(), 0u) << "past its end";
+    // Near the middle: a granule position that lies may move a seek by part of a page.
+    ASSERT_TRUE(src.seek(m.frames / 2));
+    EXPECT_NEAR(double(readAll(src).size()), double(samples - size_t(m.frames / 2 * m.channels)),
+                m.rate / 10.0 * m.channels);
+    ASSERT_TRUE(src.seek(0));
+    EXPECT_EQ(readAll(src).size(), samples) << "after seeks";
+}
+
+class OggDamage : public testing::TestWithParam<DamageCase> {};
+
+// Opens, reports no more than it holds, and plays that again and again.
+TEST_P(OggDamage, PlaysWhatIsThere) {
+    const DamageCase& c = GetParam();
+    auto whole = openFixture(c.file);
+    ASSERT_TRUE(whole);
+    const vbmp3::TrackMeta good = whole->meta();
+    Bytes bytes = load(fixture(c.file));
+    c.edit(bytes, pagesOf(bytes));
+    const std::string path = writeTemp(c.name, bytes);
+    auto src = vbmp3::openSource(path.c_str());
+    fs::remove(path);
+    ASSERT_TRUE(src);
+    const vbmp3::TrackMeta& m = src->meta();
+    EXPECT_EQ(m.rate, good.rate);
+    EXPECT_EQ(m.channels, good.channels);
+    EXPECT_LE(m.frames, good.frames + c.extraFrames);
+    // A page that lies about its position may cost the end trimming of a packet.
+    EXPECT_GE(m.frames, std::max<int64_t>(1, int64_t(c.minShare * double(good.frames)) -
+                                                 (c.minShare < 1 ? good.rate / 5 : 960)));
+    EXPECT_EQ(m.title, c.keepsTitle ? good.title : "");
+    expectPlaysItsLength(*src);
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenSource, OggDamage, testing::ValuesIn(kDamage),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Noise over the middle fifth of the audio pages: seeks into it may fail, and must leave the
+// track playable.
+TEST(OggDamage, PlaysAgainAfterSeeksIntoDamage) {
+    for (const char* file : {"paged.opus", "paged.ogg"}) {
+        SCOPED_TRACE(file);
+        Bytes bytes = load(fixture(file));
+        const size_t audio = pagesOf(bytes)[2].offset;
+        const size_t audioBytes = bytes.size() - audio;
+        uint32_t noise = 12345;
+        for (size_t i = audio + audioBytes * 4 / 10; i < audio + audioBytes * 6 / 10; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            bytes[i] = uint8_t(noise >> 24);
+        }
+        const std::string path = writeTemp("noise", bytes);
+        auto src = vbmp3::openSource(path.c_str());
+        fs::remove(path);
+        ASSERT_TRUE(src);
+        const size_t first = readAll(*src).size();
+        EXPECT_GT(first, size_t(src->meta().frames)); // more than half of it, both channels
+        for (int64_t to : {src->meta().frames / 2, src->meta().frames * 45 / 100, int64_t(0)}) {
+            SCOPED_TRACE(to);
+            src->seek(to);
+            src->read(std::vector<float>(2048).data(), 1024);
+            ASSERT_TRUE(src->seek(0));
+            EXPECT_EQ(readAll(*src).size(), first);
+        }
+    }
+}
+
+struct ChainCase {
+    const char* file;
+    int rate;
+    int64_t frames;
+    const char* title;
+};
+
+// A chain plays on through links of its first link's codec, and stops before a link of
+// another one.
+TEST(OggChains, PlayTheLinksOfTheirFirstCodec) {
+    const ChainCase cases[] = {
+        {"chain_vorbis_opus.ogg", 44100, 88200, "Chain Vorbis"},
+        {"chain_opus_vorbis.opus", 48000, 96000, "Chain Opus"},
+        {"chain_opus.opus", 48000, 144000, "Chain Opus"},
+    };
+    for (const ChainCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto src = openFixture(c.file);
+        ASSERT_TRUE(src);
+        EXPECT_EQ(src->meta().rate, c.rate);
+        EXPECT_EQ(src->meta().channels, 2);
+        EXPECT_NEAR(double(src->meta().frames), double(c.frames), c.rate / 1000.0);
+        EXPECT_EQ(src->meta().title, c.title);
+        expectPlaysItsLength(*src);
+    }
+}
+
+// The mono link of a stereo chain is heard in both channels, at its own level.
+TEST(OggChains, MonoLinkIsHeardInBothChannels) {
+    auto src = openFixture("chain_opus.opus");
+    ASSERT_TRUE(src);
+    ASSERT_TRUE(src->seek(96000 + 12000));
+    std::vector<float> s(2 * 4800);
+    for (size_t done = 0; done < 4800;) {
+        const size_t n = src->read(s.data() + 2 * done, 4800 - done);
+        ASSERT_GT(n, 0u);
+        done += n;
+    }
+    float left = 0, right = 0;
+    for (size_t i = 0; i < 4800; ++i) {
+        left = std::max(left, std::abs(s[2 * i]));
+        right = std::max(right, std::abs(s[2 * i + 1]));
+    }
+    EXPECT_NEAR(left, 0.5f, 0.05f);
+    EXPECT_NEAR(right, 0.5f, 0.05f);
+}
+
+// The Opus header's output gain is part of the sound and is applied; R128_TRACK_GAIN is a
+// ReplayGain for the player to apply, and is reported against ReplayGain's reference.
+TEST(OpusGain, HeaderGainIsAppliedTrackGainReported) {
+    struct Case {
+        const char* file;
+        int headerGainQ8; // dB in Q7.8, written into the header; 0 leaves it as it is
+        float peak;
+        double trackGainDb; // NaN: none
+    } cases[] = {
+        {"sine.opus", 0, 0.5f, NAN},
+        {"sine.opus", -1541, 0.25f, NAN}, // -6.02 dB
+        {"sine.opus", 770, 0.707f, NAN},  // +3.01 dB
+        {"r128.opus", 0, 0.5f, 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " " << c.headerGainQ8);
+        Bytes bytes = load(fixture(c.file));
+        const auto pages = pagesOf(bytes);
+        const size_t head = pages[0].offset + 27 + bytes[26];
+        putLe(bytes, head + 16, uint16_t(int16_t(c.headerGainQ8)), 2);
+        resealPage(bytes, pages[0]);
+        const std::string path = writeTemp("gain", bytes);
+        auto src = vbmp3::openSource(path.c_str());
+        fs::remove(path);
+        ASSERT_TRUE(src);
+        EXPECT_NEAR(peakOf(readAll(*src)), c.peak, 0.02f);
+        if (std::isnan(c.trackGainDb))
+            EXPECT_FALSE(src->meta().trackGainDb);
+        else
+            EXPECT_NEAR(src->meta().trackGainDb.value_or(-99), c.trackGainDb, 0.01);
+    }
+}
+
+} // namespace
