@@ -1,5 +1,6 @@
 #include "Id3Tags.h"
 #include "InputFile.h"
+#include "Kinds.h"
 #include "Mp4Source.h"
 #include "MpegSource.h"
 #include "MpegStreamMap.h"
@@ -106,9 +107,15 @@ std::unique_ptr<Source> openWithSndfile(std::shared_ptr<InputFile> file, int64_t
     return SndfileSource::open(std::move(bytes), kind, tags);
 }
 
-// Some taggers put an ID3v2 tag in front of a FLAC stream. Only the tag headers are read
-// until the stream's mark is found, so MP3 files pay nothing for this.
-std::unique_ptr<Source> openTaggedFlac(std::shared_ptr<InputFile> file) {
+} // namespace
+
+std::unique_ptr<Source> openFlacSource(std::shared_ptr<InputFile> file) {
+    return openWithSndfile(std::move(file), 0, SndfileKind::Flac);
+}
+
+// Only the tag headers are read until the stream's mark is found, so MP3 files pay nothing
+// for this.
+std::unique_ptr<Source> openId3TaggedFlacSource(std::shared_ptr<InputFile> file) {
     int64_t at = 0;
     for (int i = 0; i < kMaxLeadingTags; ++i) {
         uint8_t head[10];
@@ -125,37 +132,45 @@ std::unique_ptr<Source> openTaggedFlac(std::shared_ptr<InputFile> file) {
     return openWithSndfile(std::move(file), at, SndfileKind::Flac, tags);
 }
 
+std::unique_ptr<Source> openOggSource(std::shared_ptr<InputFile> file) {
+    if (auto vorbis = VorbisSource::open(file))
+        return vorbis;
+    return openWithSndfile(std::move(file), 0, SndfileKind::OggOpus);
+}
+
+std::unique_ptr<Source> openAiffSource(std::shared_ptr<InputFile> file) {
+    return openWithSndfile(std::move(file), 0, SndfileKind::Aiff);
+}
+
+std::unique_ptr<Source> openRiffSource(std::shared_ptr<InputFile> file) {
+    RiffInfo riff;
+    if (!readRiff(*file, riff))
+        return nullptr;
+    return openRiff(std::move(file), riff);
+}
+
+std::unique_ptr<Source> openMpegSource(std::shared_ptr<InputFile> file) {
+    const int64_t size = file->size();
+    return openMpeg(std::move(file), 0, size);
+}
+
+namespace {
+
 std::unique_ptr<Source> openAnySource(const char* path) {
     auto file = InputFile::open(path);
     if (!file)
         return nullptr;
-    uint8_t head[kFileSignatureBytes] = {};
-    file->readAt(0, head, sizeof head);
+    uint8_t bytes[std::max(kProbeBytes, kFileSignatureBytes)] = {};
+    const std::span head(bytes, file->readAt(0, bytes, sizeof bytes));
     if (hasOtherFormatSignature(head))
         return nullptr;
-    switch (soundContainerOf(head)) {
-    case SoundContainer::Flac:
-        return openWithSndfile(std::move(file), 0, SndfileKind::Flac);
-    case SoundContainer::Ogg:
-        if (auto vorbis = VorbisSource::open(file))
-            return vorbis;
-        return openWithSndfile(std::move(file), 0, SndfileKind::OggOpus);
-    case SoundContainer::Aiff:
-        return openWithSndfile(std::move(file), 0, SndfileKind::Aiff);
-    case SoundContainer::Mp4:
-        return openMp4Source(std::move(file));
-    case SoundContainer::None:
-        break;
+    for (const KindRow& row : kindTable()) {
+        if (!row.probe(head))
+            continue;
+        if (auto source = row.open(file); source || !row.othersMayTry)
+            return source;
     }
-    if (id3v2TagSize(head) > 0) {
-        if (auto flac = openTaggedFlac(file))
-            return flac;
-    }
-    RiffInfo riff;
-    if (readRiff(*file, riff))
-        return openRiff(file, riff);
-    const int64_t size = file->size();
-    return openMpeg(std::move(file), 0, size);
+    return nullptr;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "SndfileSource.h"
 
 #include "SampleRange.h"
+#include "Sniff.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -128,19 +129,18 @@ bool startsAs(SndfileBytes& bytes, SndfileKind kind) {
     bytes.seek(0, SEEK_SET);
     const size_t got = bytes.read(head, sizeof head);
     bytes.seek(0, SEEK_SET);
-    auto at = [&](size_t offset, const char* mark) {
-        const size_t n = std::strlen(mark);
-        return got >= offset + n && std::memcmp(head + offset, mark, n) == 0;
-    };
+    const std::span<const uint8_t> bytesRead(head, got);
     switch (kind) {
     case SndfileKind::Wav:
-        return at(0, "RIFF") || at(0, "RF64");
+        // Only what our own RIFF walk hands over, with a header of its own making.
+        return got >= 4 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0);
     case SndfileKind::Flac:
-        return at(0, "fLaC");
+        return startsAsFlac(bytesRead);
     case SndfileKind::OggOpus:
-        return at(0, "OggS") && at(27 + size_t(head[26]), "OpusHead");
+        return startsAsOgg(bytesRead) && got >= 27 + size_t(head[26]) + 8 &&
+               std::memcmp(head + 27 + head[26], "OpusHead", 8) == 0;
     case SndfileKind::Aiff:
-        return at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"));
+        return startsAsAiff(bytesRead);
     }
     return false;
 }

@@ -235,20 +235,29 @@ bool hasOtherFormatSignature(std::span<const uint8_t> head) {
     return false;
 }
 
-SoundContainer soundContainerOf(std::span<const uint8_t> head) {
-    auto at = [&](size_t offset, std::string_view bytes) {
-        return head.size() >= offset + bytes.size() &&
-               std::memcmp(head.data() + offset, bytes.data(), bytes.size()) == 0;
-    };
-    if (at(0, "fLaC"))
-        return SoundContainer::Flac;
-    if (at(0, "OggS"))
-        return SoundContainer::Ogg;
-    if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC")))
-        return SoundContainer::Aiff;
-    if (at(4, "ftyp"))
-        return SoundContainer::Mp4;
-    return SoundContainer::None;
+namespace {
+
+bool hasAt(std::span<const uint8_t> head, size_t offset, std::string_view bytes) {
+    return head.size() >= offset + bytes.size() &&
+           std::memcmp(head.data() + offset, bytes.data(), bytes.size()) == 0;
+}
+
+} // namespace
+
+bool startsAsFlac(std::span<const uint8_t> head) {
+    return hasAt(head, 0, "fLaC");
+}
+
+bool startsAsOgg(std::span<const uint8_t> head) {
+    return hasAt(head, 0, "OggS");
+}
+
+bool startsAsAiff(std::span<const uint8_t> head) {
+    return hasAt(head, 0, "FORM") && (hasAt(head, 8, "AIFF") || hasAt(head, 8, "AIFC"));
+}
+
+bool startsAsMp4(std::span<const uint8_t> head) {
+    return hasAt(head, 4, "ftyp");
 }
 
 int64_t id3v2TagSize(std::span<const uint8_t> head) {
