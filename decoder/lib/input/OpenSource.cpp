@@ -1,3 +1,4 @@
+#include "FlacSource.h"
 #include "Id3Tags.h"
 #include "InputFile.h"
 #include "Kinds.h"
@@ -110,7 +111,7 @@ std::unique_ptr<Source> openWithSndfile(std::shared_ptr<InputFile> file, int64_t
 } // namespace
 
 std::unique_ptr<Source> openFlacSource(std::shared_ptr<InputFile> file) {
-    return openWithSndfile(std::move(file), 0, SndfileKind::Flac);
+    return FlacSource::open(std::move(file));
 }
 
 // Only the tag headers are read until the stream's mark is found, so MP3 files pay nothing
@@ -129,7 +130,7 @@ std::unique_ptr<Source> openId3TaggedFlacSource(std::shared_ptr<InputFile> file)
     TagText tags;
     if (!readLeadingTags(*file, 0, file->size(), tags))
         return nullptr;
-    return openWithSndfile(std::move(file), at, SndfileKind::Flac, tags);
+    return FlacSource::open(std::move(file), at, tags);
 }
 
 std::unique_ptr<Source> openOggSource(std::shared_ptr<InputFile> file) {

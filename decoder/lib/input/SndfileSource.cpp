@@ -39,8 +39,6 @@ bool containerMatches(int format, SndfileKind kind) {
     switch (kind) {
     case SndfileKind::Wav:
         return type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX || type == SF_FORMAT_RF64;
-    case SndfileKind::Flac:
-        return type == SF_FORMAT_FLAC;
     case SndfileKind::OggOpus:
         return type == SF_FORMAT_OGG;
     case SndfileKind::Aiff:
@@ -134,8 +132,6 @@ bool startsAs(SndfileBytes& bytes, SndfileKind kind) {
     case SndfileKind::Wav:
         // Only what our own RIFF walk hands over, with a header of its own making.
         return got >= 4 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0);
-    case SndfileKind::Flac:
-        return startsAsFlac(bytesRead);
     case SndfileKind::OggOpus:
         return startsAsOgg(bytesRead) && got >= 27 + size_t(head[26]) + 8 &&
                std::memcmp(head + 27 + head[26], "OpusHead", 8) == 0;
@@ -207,7 +203,7 @@ std::unique_ptr<Source> SndfileSource::open(std::unique_ptr<SndfileBytes> bytes,
     meta.frames = info.frames;
     if (bits < 0 && codedFrames > 0 && codedFrames < info.frames)
         meta.frames = codedFrames;
-    if (bits > 0 && kind != SndfileKind::Flac) {
+    if (bits > 0) {
         // The nominal data rate of the samples, as stored.
         meta.bitrateKbps = int32_t(
             std::min<int64_t>(int64_t(info.samplerate) * info.channels * bits / 1000, INT32_MAX));

@@ -26,8 +26,8 @@ struct SndfileBytes {
 };
 
 // Which files libsndfile may open here; any other container or codec it knows is refused.
-// Ogg Vorbis has a reader of its own.
-enum class SndfileKind { Wav, Flac, OggOpus, Aiff };
+// Ogg Vorbis and FLAC have readers of their own.
+enum class SndfileKind { Wav, OggOpus, Aiff };
 
 // A file decoded by libsndfile as float, mixed down to stereo when it has more channels.
 class SndfileSource final : public Source {
