@@ -63,6 +63,7 @@ bool Engine::open(std::unique_ptr<Source> source, TrackInfo8* info) {
     source_ = std::move(source);
     meta_ = source_->meta();
     length_ = lengthSeconds(meta_);
+    foundEnd_.store(-1);
     spectrum_.setRate(meta_.rate);
     output_.setTitle(meta_.title);
     if (info)
@@ -94,6 +95,7 @@ bool Engine::playFrom(int64_t frame) {
     setVolume(volumeLeft_, volumeRight_);
     output_.setPaused(false);
     output_.restartAt(frame);
+    fedTo_ = frame;
     if (!source_->seek(frame))
         output_.endOfStream();
     prefill();
@@ -171,6 +173,7 @@ void Engine::seek(int32_t pos) {
     }
     stopDecoding();
     output_.restartAt(frame);
+    fedTo_ = frame;
     if (!source_->seek(frame))
         output_.endOfStream();
     prefill();
@@ -219,6 +222,7 @@ int64_t Engine::heardFrames() {
 // The end of the track; or a lost device that did not come back, which leaves the track paused
 // where it was heard last, for the next play to go on from there.
 void Engine::finishIfEnded() {
+    takeFoundEnd();
     if (state_ == Stopped || lostAt_ >= 0)
         return;
     if (output_.failed()) {
@@ -229,6 +233,17 @@ void Engine::finishIfEnded() {
         state_ = Paused;
     } else if (output_.finished()) {
         halt();
+    }
+}
+
+// A source that ends early (a cut file, a length its header overstated) has shown its real
+// length: the position and the length stay with what plays, and the track ends when that has
+// been heard.
+void Engine::takeFoundEnd() {
+    const int64_t end = foundEnd_.exchange(-1);
+    if (end >= 0 && end < meta_.frames) {
+        meta_.frames = end;
+        length_ = lengthSeconds(meta_);
     }
 }
 
@@ -249,9 +264,12 @@ bool Engine::feedOnce() {
     chunk_.resize(most * channels);
     const size_t frames = source_->read(chunk_.data(), std::min(room, most));
     if (frames == 0) {
+        if (fedTo_ < source_->meta().frames)
+            foundEnd_.store(fedTo_);
         output_.endOfStream();
         return false;
     }
+    fedTo_ += static_cast<int64_t>(frames);
     output_.ring().write(chunk_.data(), frames * channels);
     return true;
 }

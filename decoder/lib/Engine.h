@@ -5,6 +5,7 @@
 #include "output/Spectrum.h"
 #include "vbmp3.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -58,6 +59,7 @@ class Engine {
     void halt();
     bool playFrom(int64_t frame);
     void finishIfEnded();
+    void takeFoundEnd();
     void prefill();
     bool feedOnce();
     void startDecoding();
@@ -69,6 +71,11 @@ class Engine {
     std::unique_ptr<Source> source_;
     TrackMeta meta_;
     int32_t length_ = 0;
+    // The frame the next chunk from the source starts at; the decoding thread's while it runs.
+    int64_t fedTo_ = 0;
+    // Where a source that ended before its length really ended, for the caller's side to take
+    // as the length; -1 when none did.
+    std::atomic<int64_t> foundEnd_{-1};
     State state_ = Stopped;
     // Where playback was heard last when the output went away for good; -1 otherwise.
     int64_t lostAt_ = -1;
