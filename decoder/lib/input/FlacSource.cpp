@@ -94,13 +94,19 @@ std::optional<int64_t> foundLength(const InputFile& file, const StreamLayout& la
         info.maxFrameBytes > 0
             ? info.maxFrameBytes
             : int64_t(info.maxBlock) * info.channels * info.bitsPerSample / 8 + 64;
+    // Taggers append an ID3v1 tag to any file.
+    int64_t end = file.size();
+    uint8_t id3v1[3];
+    if (end - layout.audioBegin >= 128 && file.readAt(end - 128, id3v1, 3) == 3 &&
+        std::memcmp(id3v1, "TAG", 3) == 0)
+        end -= 128;
     const int64_t tailBytes = std::min(std::clamp(3 * biggestFrame, kMinTailBytes, kMaxTailBytes),
-                                       file.size() - layout.audioBegin);
+                                       end - layout.audioBegin);
     if (tailBytes <= 0)
         return std::nullopt;
     std::vector<uint8_t> tail(size_t(tailBytes), 0);
-    tail.resize(file.readAt(file.size() - tailBytes, tail.data(), tail.size()));
-    return flacLastFrameEnd(tail, info, nominalBlockSize(file, layout), info.totalFrames);
+    tail.resize(file.readAt(end - tailBytes, tail.data(), tail.size()));
+    return flacLastFrameEnd(tail, info, nominalBlockSize(file, layout));
 }
 
 } // namespace

@@ -145,7 +145,7 @@ uint16_t flacCrc16(std::span<const uint8_t> data, uint16_t crc) {
 }
 
 std::optional<int64_t> flacLastFrameEnd(std::span<const uint8_t> tail, const FlacStreamInfo& info,
-                                        int nominalBlock, int64_t claimed) {
+                                        int nominalBlock) {
     struct Frame {
         size_t at;
         FlacFrameHeader header;
@@ -179,9 +179,6 @@ std::optional<int64_t> flacLastFrameEnd(std::span<const uint8_t> tail, const Fla
             if (crc == be(tail, end - 2, 2))
                 return frame.header.firstFrame + frame.header.blockSize;
         }
-        if (k + 1 == frames.size() && claimed > 0 &&
-            claimed == frame.header.firstFrame + frame.header.blockSize)
-            return claimed;
     }
     return std::nullopt;
 }

@@ -44,11 +44,11 @@ std::optional<FlacFrameHeader> parseFlacFrameHeader(std::span<const uint8_t> dat
 uint16_t flacCrc16(std::span<const uint8_t> data, uint16_t crc = 0);
 
 // Where the stream's last whole frame ends, in samples, from `tail`, the last bytes of the
-// stream: the last frame whose CRC-16 shows it whole up to the next frame or the end. A frame
-// that runs into bytes after the stream (a tag) counts when it ends where `claimed` says the
-// stream ends. nullopt when no frame in the tail can be shown whole.
+// stream: the last frame whose CRC-16 shows it whole up to the next frame or the end (a frame cut
+// short is not played, so it does not count). nullopt when no frame in the tail can be shown
+// whole.
 std::optional<int64_t> flacLastFrameEnd(std::span<const uint8_t> tail, const FlacStreamInfo& info,
-                                        int nominalBlock, int64_t claimed);
+                                        int nominalBlock);
 
 // The comments of a VORBIS_COMMENT block into tags. Counts and lengths are not trusted: a
 // comment that runs past the block ends the reading, and what was read before it stays.
