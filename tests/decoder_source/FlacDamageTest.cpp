@@ -159,6 +159,32 @@ TEST_P(FlacDamage, PlaysWhatIsThereWithItsLengthAgainAndAgain) {
     }
 }
 
+// Noise over the end, more than is searched for the last frame: the length said is kept, and a
+// seek into the noise cannot land. The decoder is not left dead: it plays from the start again.
+TEST(FlacDamage, ASeekThatCannotLandLeavesTheTrackPlayable) {
+    Bytes bytes = load("hires_24_192.flac");
+    ASSERT_GT(bytes.size(), 100'000u);
+    uint32_t noise = 12345;
+    for (size_t i = bytes.size() - 80'000; i < bytes.size(); ++i) {
+        noise = noise * 1103515245 + 12345;
+        bytes[i] = uint8_t(noise >> 16);
+    }
+    const std::string path = save(bytes, "noise-at-end.flac");
+    auto src = vbmp3::openSource(path.c_str());
+    unlink(path.c_str());
+    ASSERT_TRUE(src);
+    const std::vector<float> played = readAll(*src);
+    ASSERT_FALSE(played.empty());
+    for (const int64_t target : {src->meta().frames - 100, src->meta().frames / 2, int64_t(0)}) {
+        SCOPED_TRACE(target);
+        src->seek(target);
+        std::vector<float> some(64);
+        src->read(some.data(), 32);
+        ASSERT_TRUE(src->seek(0));
+        EXPECT_TRUE(readAll(*src) == played);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(OpenSource, FlacDamage, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

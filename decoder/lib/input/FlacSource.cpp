@@ -22,7 +22,7 @@ constexpr int kMaxBlocks = 1024;
 constexpr uint32_t kMaxCommentBytes = 1024 * 1024;
 // How much of the stream's end is searched for its last frame.
 constexpr int64_t kMinTailBytes = 64 * 1024;
-constexpr int64_t kMaxTailBytes = 4 * 1024 * 1024;
+constexpr int64_t kMaxTailBytes = 1024 * 1024;
 
 FLAC__StreamDecoder* decoderOf(void* decoder) {
     return static_cast<FLAC__StreamDecoder*>(decoder);

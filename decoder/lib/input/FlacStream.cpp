@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FlacStream.h"
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -33,9 +34,20 @@ uint8_t crc8(std::span<const uint8_t> data) {
     return crc;
 }
 
-// Frames of a tail looked at as the stream's last: enough for the few frames a damaged end
-// leaves, bounded whatever the bytes are.
-constexpr size_t kMaxTailFrames = 32;
+// Frames of a tail looked at as the stream's last: a cut frame, the whole one before it and a
+// few sync codes that turn up inside frame data; bounded whatever the bytes are.
+constexpr size_t kMaxTailFrames = 8;
+
+constexpr std::array<uint16_t, 256> kCrc16Table = [] {
+    std::array<uint16_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        auto crc = uint16_t(byte << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = uint16_t(crc & 0x8000 ? (crc << 1) ^ 0x8005 : crc << 1);
+        table[byte] = crc;
+    }
+    return table;
+}();
 
 } // namespace
 
@@ -136,11 +148,8 @@ std::optional<FlacFrameHeader> parseFlacFrameHeader(std::span<const uint8_t> dat
 }
 
 uint16_t flacCrc16(std::span<const uint8_t> data, uint16_t crc) {
-    for (const uint8_t byte : data) {
-        crc ^= uint16_t(byte << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = uint16_t(crc & 0x8000 ? (crc << 1) ^ 0x8005 : crc << 1);
-    }
+    for (const uint8_t byte : data)
+        crc = uint16_t(crc << 8) ^ kCrc16Table[(crc >> 8) ^ byte];
     return crc;
 }
 
