@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -182,6 +183,26 @@ TEST(FlacDamage, ASeekThatCannotLandLeavesTheTrackPlayable) {
         src->read(some.data(), 32);
         ASSERT_TRUE(src->seek(0));
         EXPECT_TRUE(readAll(*src) == played);
+    }
+}
+
+// Every sample size decodes to the very values of the WAV it was made from.
+TEST(FlacDamage, EverySampleSizeIsTheSourceSampleForSample) {
+    for (const int bits : {8, 24, 32}) {
+        SCOPED_TRACE(bits);
+        const std::string base =
+            testing::TempDir() + "flac-" + std::to_string(getpid()) + "-" + std::to_string(bits);
+        const std::string make = "sox -n -r 44100 -c 2 -b " + std::to_string(bits) + " " + base +
+                                 ".wav synth 0.25 sine 1000 vol 0.5 && flac -s -f -o " + base +
+                                 ".flac " + base + ".wav 2>/dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        auto wav = vbmp3::openSource((base + ".wav").c_str());
+        auto flac = vbmp3::openSource((base + ".flac").c_str());
+        unlink((base + ".wav").c_str());
+        unlink((base + ".flac").c_str());
+        ASSERT_TRUE(wav && flac);
+        EXPECT_EQ(flac->meta().frames, 11025);
+        EXPECT_TRUE(readAll(*flac) == readAll(*wav));
     }
 }
 

@@ -237,7 +237,8 @@ void FlacSource::takeFrame(const int32_t* const channels[], size_t frames, int b
     interleaved.resize(frames * fileChannels);
     for (size_t i = 0; i < frames; ++i)
         for (size_t c = 0; c < fileChannels; ++c)
-            interleaved[i * fileChannels + c] = float(channels[c][i]) * scale;
+            interleaved[i * fileChannels + c] =
+                std::clamp(float(channels[c][i]) * scale, -1.0f, 1.0f);
     if (downmix_) {
         pending_.resize(frames * 2);
         downmix_->apply(unmixed_.data(), frames, pending_.data());
