@@ -185,8 +185,10 @@ std::optional<int64_t> flacLastFrameEnd(std::span<const uint8_t> tail, const Fla
                 continue;
             crc = flacCrc16(tail.subspan(done, end - 2 - done), crc);
             done = end - 2;
-            if (crc == be(tail, end - 2, 2))
-                return frame.header.firstFrame + frame.header.blockSize;
+            // A frame number times the block size can say more than the format's 36 bits.
+            const int64_t frameEnd = frame.header.firstFrame + frame.header.blockSize;
+            if (crc == be(tail, end - 2, 2) && frameEnd <= int64_t(kTotalMask))
+                return frameEnd;
         }
     }
     return std::nullopt;
