@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr size_t kMaxFramesPerRun = 1 << 18;
+// Enough to reach a cut or damaged end of the small inputs the fuzzer makes; decoding is most of
+// each run's time, so more would only slow the search.
+constexpr size_t kMaxFramesPerRun = 1 << 15;
 
 void check(bool ok) {
     if (!ok)
