@@ -9,7 +9,9 @@
    libraries, archives, pictures and documents are refused whatever their name. More than two
    channels are mixed down to stereo (centre and surrounds at -3 dB, LFE left out, scaled so
    that nothing clips). The length is what plays: encoder delay and padding are left out
-   (MPEG gapless headers, Opus pre-skip, Vorbis granules, the MP4 edit list or iTunSMPB).
+   (MPEG gapless headers, Opus pre-skip, Vorbis granules, the MP4 edit list or iTunSMPB), a
+   FLAC length is checked against the stream's last whole frame, and a stream that still ends
+   early ends the track there, with that as the length vbmp3_getTiming reports.
    Title and artist come from ID3v1/v2, RIFF INFO, Vorbis comments (FLAC, Vorbis, Opus), AIFF
    NAME/AUTH or its ID3 chunk, and MP4 atoms (UTF-8).
 
@@ -54,6 +56,10 @@
      16 MiB; PCM and float are decoded by the library, other codecs by libsndfile, shown only
      a COMM and an SSND chunk of the library's own; the length is the frames in SSND, at most
      what COMM claims;
+   - FLAC: at most 1024 metadata blocks, comments read up to 1 MiB (a broken count or length
+     costs the tags, never the sound), the last frame looked for in the last 64 KiB to 1 MiB
+     (three of the largest frames STREAMINFO names; with a total of 0 and no whole frame
+     there, the frames are counted at open); one block is decoded at a time;
    - the other kinds: at most 1024 frames are decoded at a time whatever the channel count; an
      MP4 stream ends after 4096 packets in a row that give no sound, and has at most 64
      channels;

@@ -2,9 +2,11 @@
 
 #include "Id3Compression.h"
 
+#include <AudioTypes.h>
 #include <QFile>
 #include <aifffile.h>
 #include <algorithm>
+#include <array>
 #include <attachedpictureframe.h>
 #include <flacfile.h>
 #include <id3v2framefactory.h>
@@ -14,6 +16,7 @@
 #include <mp4file.h>
 #include <mpegfile.h>
 #include <opusfile.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <taglib.h>
 #include <tfilestream.h>
@@ -153,22 +156,22 @@ template <> std::unique_ptr<TagLib::File> open<TagLib::FLAC::File>(TagLib::IOStr
 // Only TagLib's readers of the kinds the player opens are reached, never those of the others it
 // knows (ASF, APE, WavPack, tracker modules...): the file is one of them or has no tags here.
 struct Kind {
-    QLatin1String extensions; // as " ext ext "
+    std::array<std::string_view, 3> kinds; // named as the list of audio types names them
     bool (*isSupported)(TagLib::IOStream*);
     std::unique_ptr<TagLib::File> (*open)(TagLib::IOStream*);
 };
 
 // By content, MPEG last: its frame sync turns up in anything.
-const Kind kKinds[] = {
-    {QLatin1String(" flac "), TagLib::FLAC::File::isSupported, open<TagLib::FLAC::File>},
-    {QLatin1String(" ogg oga "), TagLib::Ogg::Vorbis::File::isSupported,
-     open<TagLib::Ogg::Vorbis::File>},
-    {QLatin1String(" opus "), TagLib::Ogg::Opus::File::isSupported, open<TagLib::Ogg::Opus::File>},
-    {QLatin1String(" m4a m4b "), TagLib::MP4::File::isSupported, open<TagLib::MP4::File>},
-    {QLatin1String(" aif aiff aifc "), TagLib::RIFF::AIFF::File::isSupported,
-     open<TagLib::RIFF::AIFF::File>},
-    {QLatin1String(" wav "), TagLib::RIFF::WAV::File::isSupported, open<TagLib::RIFF::WAV::File>},
-    {QLatin1String(" mp1 mp2 mp3 "), TagLib::MPEG::File::isSupported, open<TagLib::MPEG::File>},
+constexpr Kind kKinds[] = {
+    {{"FLAC"}, TagLib::FLAC::File::isSupported, open<TagLib::FLAC::File>},
+    {{"Ogg Vorbis"}, TagLib::Ogg::Vorbis::File::isSupported, open<TagLib::Ogg::Vorbis::File>},
+    {{"Opus"}, TagLib::Ogg::Opus::File::isSupported, open<TagLib::Ogg::Opus::File>},
+    {{"MPEG-4 audio (AAC, ALAC)"}, TagLib::MP4::File::isSupported, open<TagLib::MP4::File>},
+    {{"AIFF", "AIFF-C"}, TagLib::RIFF::AIFF::File::isSupported, open<TagLib::RIFF::AIFF::File>},
+    {{"WAV"}, TagLib::RIFF::WAV::File::isSupported, open<TagLib::RIFF::WAV::File>},
+    {{"MPEG audio layer I", "MPEG audio layer II", "MPEG audio layer III"},
+     TagLib::MPEG::File::isSupported,
+     open<TagLib::MPEG::File>},
 };
 
 // The extension of the file's name, lower case; names are bytes, extensions ASCII.
@@ -178,13 +181,37 @@ QString extensionOf(const QByteArray& path) {
     return dot < 0 ? QString() : QString::fromLatin1(name.mid(dot + 1)).toLower();
 }
 
+constexpr bool namesListedKinds() {
+    for (const Kind& kind : kKinds) {
+        for (const std::string_view& name : kind.kinds) {
+            if (!name.empty() && !audio_types::isKind(name))
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(namesListedKinds(), "a kind the list of audio types does not name");
+
+bool hasExtension(const Kind& kind, const QString& extension) {
+    const QByteArray spaced = ' ' + extension.toLatin1() + ' ';
+    const std::string_view wanted(spaced.constData(), size_t(spaced.size()));
+    for (const std::string_view name : kind.kinds) {
+        for (const audio_types::Kind& listed : audio_types::kinds) {
+            if (!name.empty() && listed.name == name &&
+                listed.extensions.find(wanted) != std::string_view::npos)
+                return true;
+        }
+    }
+    return false;
+}
+
 // The kind its extension names when its content agrees (TagLib calls a file of another kind
 // valid all the same), else the first kind its content is, else the named kind all the same
 // (TagLib's look at the content misses an MP3 with two ID3 tags in a row).
 std::unique_ptr<TagLib::File> openTagged(TagLib::IOStream* stream, const QByteArray& path) {
-    const QString extension = u' ' + extensionOf(path) + u' ';
+    const QString extension = extensionOf(path);
     const auto named = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const Kind& kind) {
-        return kind.extensions.contains(extension);
+        return hasExtension(kind, extension);
     });
     if (named != std::end(kKinds) && named->isSupported(stream))
         return named->open(stream);

@@ -1,4 +1,4 @@
-// Any bytes as a FLAC or AIFF file through libsndfile, and as Ogg Vorbis through
+// Any bytes as an AIFF file through libsndfile, and as Ogg Vorbis through
 // libvorbisfile: opening, decoding, mixing down and seeking.
 #include "FuzzFile.h"
 #include "input/SndfileSource.h"
@@ -46,7 +46,7 @@ void exercise(vbmp3::Source& source, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzFile file;
     const char* path = file.write(data, size);
-    for (const auto kind : {vbmp3::SndfileKind::Flac, vbmp3::SndfileKind::Aiff}) {
+    for (const auto kind : {vbmp3::SndfileKind::Aiff}) {
         auto input = vbmp3::InputFile::open(path);
         if (!input)
             return 0;

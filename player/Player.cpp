@@ -224,9 +224,12 @@ void Player::seekToSecondAt(int32_t second, int barValue) {
 
 qint64 Player::heardMicroseconds() {
     int64_t heard = 0;
+    int64_t length = 0;
     int32_t rate = 0;
-    if (decoder_.getTiming(&heard, nullptr, &rate) == stopped)
-        return state_ == stopped ? 0 : lengthMicroseconds_;
+    // Ended, not yet polled: all that played has been heard. A file that ends before the length
+    // it claimed shows its real length only now.
+    if (decoder_.getTiming(&heard, &length, &rate) == stopped)
+        return state_ == stopped ? 0 : toMicroseconds(length, rate);
     return toMicroseconds(heard, rate);
 }
 

@@ -2,7 +2,9 @@
 #   ZEMPLAY_AUDIO_EXTENSIONS  file-name extensions, in the open dialog's order
 #   ZEMPLAY_MIME_TYPES        MIME types, each once (for the desktop entry, MPRIS, metainfo)
 #   ZEMPLAY_URI_SCHEMES       URI schemes a client may hand over
-# and writes the program's view of it, AudioTypes.h, into ZEMPLAY_AUDIO_TYPES_INCLUDE_DIR.
+# and the kinds by name with their extensions (the library's table of kinds and the program's
+# tag module name the same kinds), and writes the program's view of it, AudioTypes.h, into
+# ZEMPLAY_AUDIO_TYPES_INCLUDE_DIR.
 set(audio_types_file ${CMAKE_CURRENT_LIST_DIR}/audio-types.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${audio_types_file}
                                                                ${CMAKE_CURRENT_LIST_DIR}/AudioTypes.h.in)
@@ -11,6 +13,7 @@ file(STRINGS ${audio_types_file} audio_types_lines REGEX "^[^#]")
 set(ZEMPLAY_AUDIO_EXTENSIONS)
 set(ZEMPLAY_MIME_TYPES)
 set(ZEMPLAY_URI_SCHEMES)
+set(audio_kinds_cxx)
 foreach(line IN LISTS audio_types_lines)
   string(REPLACE "|" ";" fields "${line}")
   list(TRANSFORM fields STRIP)
@@ -20,8 +23,10 @@ foreach(line IN LISTS audio_types_lines)
     list(GET fields 1 scheme)
     list(APPEND ZEMPLAY_URI_SCHEMES ${scheme})
   elseif(what STREQUAL "kind" AND count EQUAL 4)
-    # The description is for whoever reads the list.
+    # The description names the kind: the library's table of kinds uses the same names.
+    list(GET fields 1 kind_name)
     list(GET fields 2 extensions)
+    list(APPEND audio_kinds_cxx "{\"${kind_name}\", \" ${extensions} \"}")
     list(GET fields 3 types)
     separate_arguments(extensions UNIX_COMMAND "${extensions}")
     separate_arguments(types UNIX_COMMAND "${types}")
@@ -48,6 +53,7 @@ endforeach()
 list(JOIN ZEMPLAY_AUDIO_EXTENSIONS "\", \"" audio_extensions_cxx)
 list(JOIN ZEMPLAY_MIME_TYPES "\", \"" mime_types_cxx)
 list(JOIN ZEMPLAY_URI_SCHEMES "\", \"" uri_schemes_cxx)
+list(JOIN audio_kinds_cxx ",\n    " audio_kinds_cxx)
 set(ZEMPLAY_AUDIO_TYPES_INCLUDE_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/AudioTypes.h.in
                ${ZEMPLAY_AUDIO_TYPES_INCLUDE_DIR}/AudioTypes.h @ONLY)

@@ -71,6 +71,7 @@ bool Engine::open(std::unique_ptr<Source> source, TrackInfo8* info) {
     source_ = std::move(source);
     meta_ = source_->meta();
     length_ = lengthSeconds(meta_);
+    foundEnd_.store(-1);
     spectrum_.setRate(meta_.rate);
     output_.setTitle(meta_.title);
     trackGain_ = replayGainFactor(meta_);
@@ -255,6 +256,7 @@ int64_t Engine::heardFrames() {
 // The end of the track; or a lost device that did not come back, which leaves the track paused
 // where it was heard last, for the next play to go on from there.
 void Engine::finishIfEnded() {
+    takeFoundEnd();
     if (state_ == Stopped || lostAt_ >= 0)
         return;
     if (output_.failed()) {
@@ -265,6 +267,17 @@ void Engine::finishIfEnded() {
         state_ = Paused;
     } else if (output_.finished()) {
         halt();
+    }
+}
+
+// A source that ends early (a cut file, a length its header overstated) has shown its real
+// length: the position and the length stay with what plays, and the track ends when that has
+// been heard.
+void Engine::takeFoundEnd() {
+    const int64_t end = foundEnd_.exchange(-1);
+    if (end >= 0 && end < meta_.frames) {
+        meta_.frames = end;
+        length_ = lengthSeconds(meta_);
     }
 }
 
@@ -355,6 +368,9 @@ bool Engine::feedOnce() {
     chunk_.resize(want * channels);
     const size_t frames = source_->read(chunk_.data(), want);
     if (frames == 0) {
+        // Short of its length: the length found is what the position and the end go by.
+        if (readFrame_ < source_->meta().frames)
+            foundEnd_.store(readFrame_);
         // An empty track, or one that cannot go back, has nothing to loop.
         sourceEnded_ = true;
         if (!loop || readFrame_ <= loopStart())

@@ -66,6 +66,7 @@ class Engine {
     void halt();
     bool playFrom(int64_t frame);
     void finishIfEnded();
+    void takeFoundEnd();
     void prefill();
     bool feedOnce();
     // Tells the output that nothing more comes; false, for the caller to return.
@@ -89,6 +90,9 @@ class Engine {
     std::unique_ptr<Source> source_;
     TrackMeta meta_;
     int32_t length_ = 0;
+    // Where a source that ended before its length really ended, for the caller's side to take
+    // as the length; -1 when none did.
+    std::atomic<int64_t> foundEnd_{-1};
     State state_ = Stopped;
     // Where playback was heard last when the output went away for good; -1 otherwise.
     int64_t lostAt_ = -1;

@@ -41,6 +41,55 @@ TEST(Playback, EveryFrameIsHeardOnceInOrderThenTheTrackEnds) {
     EXPECT_EQ(heardRuns(disk.samples()), (std::vector<Span>{{0, frames - 1}}));
 }
 
+// A source whose stream ends before the length it claimed (a cut file): the position stays
+// with what is heard, the track ends as soon as that has been heard, and the length becomes
+// what played, for a replay too.
+TEST(Playback, ASourceEndingEarlyEndsThereWithTheLengthItPlayed) {
+    class EndsEarly : public GeneratedSource {
+      public:
+        EndsEarly(int64_t claimed, int64_t real)
+            : GeneratedSource(rate, 2, claimed, [](int64_t, int) { return 0.25f; }), real_(real) {}
+        size_t read(float* out, size_t maxFrames) override {
+            const int64_t left = std::max<int64_t>(0, real_ - at_);
+            const size_t n =
+                GeneratedSource::read(out, size_t(std::min<int64_t>(left, int64_t(maxFrames))));
+            at_ += int64_t(n);
+            return n;
+        }
+        bool seek(int64_t frame) override {
+            at_ = frame;
+            return GeneratedSource::seek(frame);
+        }
+
+      private:
+        int64_t real_;
+        int64_t at_ = 0;
+    };
+    DiskAudio disk(fast);
+    Engine engine;
+    ASSERT_TRUE(engine.init());
+    const int64_t real = rate / 2 + 77;
+    ASSERT_TRUE(engine.open(std::make_unique<EndsEarly>(20 * rate, real), nullptr));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(engine.play());
+        int64_t heard = 0;
+        int64_t length = 0;
+        int64_t mostHeard = 0;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const Engine::State state = engine.timing(&heard, &length, nullptr);
+                mostHeard = std::max(mostHeard, heard);
+                return state == Engine::Stopped;
+            },
+            std::chrono::seconds(5)))
+            << "still playing a length that never plays";
+        EXPECT_LE(mostHeard, real);
+        EXPECT_EQ(length, real);
+    }
+    engine.free();
+}
+
 TEST(Playback, SeekLandsOnTheExactFrame) {
     const int64_t frames = 4 * rate + 500;
     struct Case {

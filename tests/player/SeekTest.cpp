@@ -174,6 +174,9 @@ TEST(Seeking, HeardPositionWhenNothingIsHeard) {
     // Played to the end, not yet polled: the whole track has been heard.
     p.fake.state = 0;
     EXPECT_EQ(p.player.heardMicroseconds(), 10000000);
+    // A cut file ended early: the length it played, not the one it claimed.
+    p.fake.lengthFrames = 4200;
+    EXPECT_EQ(p.player.heardMicroseconds(), 4200000);
     p.tick(0);
     EXPECT_EQ(p.player.heardMicroseconds(), 0);
 }

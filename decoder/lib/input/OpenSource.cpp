@@ -1,7 +1,9 @@
 #include "AiffSource.h"
 #include "CommentTags.h"
+#include "FlacSource.h"
 #include "Id3Tags.h"
 #include "InputFile.h"
+#include "Kinds.h"
 #include "Mp4Source.h"
 #include "MpegSource.h"
 #include "MpegStreamMap.h"
@@ -152,9 +154,15 @@ std::unique_ptr<Source> openWithSndfile(std::shared_ptr<InputFile> file, int64_t
     return SndfileSource::open(std::move(bytes), kind, tags);
 }
 
-// Some taggers put an ID3v2 tag in front of a FLAC stream. Only the tag headers are read
-// until the stream's mark is found, so MP3 files pay nothing for this.
-std::unique_ptr<Source> openTaggedFlac(std::shared_ptr<InputFile> file) {
+} // namespace
+
+std::unique_ptr<Source> openFlacSource(std::shared_ptr<InputFile> file) {
+    return FlacSource::open(std::move(file));
+}
+
+// Only the tag headers are read until the stream's mark is found, so MP3 files pay nothing
+// for this.
+std::unique_ptr<Source> openId3TaggedFlacSource(std::shared_ptr<InputFile> file) {
     int64_t at = 0;
     for (int i = 0; i < kMaxLeadingTags; ++i) {
         uint8_t head[10];
@@ -168,40 +176,44 @@ std::unique_ptr<Source> openTaggedFlac(std::shared_ptr<InputFile> file) {
     TagText tags;
     if (!readLeadingTags(*file, 0, file->size(), tags))
         return nullptr;
-    return openWithSndfile(std::move(file), at, SndfileKind::Flac, tags);
+    return FlacSource::open(std::move(file), at, tags);
 }
+
+std::unique_ptr<Source> openOggSource(std::shared_ptr<InputFile> file) {
+    if (auto vorbis = VorbisSource::open(file))
+        return vorbis;
+    return OpusSource::open(std::move(file));
+}
+
+std::unique_ptr<Source> openRiffSource(std::shared_ptr<InputFile> file) {
+    RiffInfo riff;
+    if (!readRiff(*file, riff))
+        return nullptr;
+    return openRiff(std::move(file), riff);
+}
+
+std::unique_ptr<Source> openMpegSource(std::shared_ptr<InputFile> file) {
+    const int64_t size = file->size();
+    return openMpeg(std::move(file), 0, size);
+}
+
+namespace {
 
 std::unique_ptr<Source> openAnySource(const char* path) {
     auto file = InputFile::open(path);
     if (!file)
         return nullptr;
-    uint8_t head[kFileSignatureBytes] = {};
-    file->readAt(0, head, sizeof head);
+    uint8_t bytes[std::max(kProbeBytes, kFileSignatureBytes)] = {};
+    const std::span head(bytes, file->readAt(0, bytes, sizeof bytes));
     if (hasOtherFormatSignature(head))
         return nullptr;
-    switch (soundContainerOf(head)) {
-    case SoundContainer::Flac:
-        return openWithSndfile(std::move(file), 0, SndfileKind::Flac);
-    case SoundContainer::Ogg:
-        if (auto vorbis = VorbisSource::open(file))
-            return vorbis;
-        return OpusSource::open(std::move(file));
-    case SoundContainer::Aiff:
-        return openAiffSource(std::move(file));
-    case SoundContainer::Mp4:
-        return openMp4Source(std::move(file));
-    case SoundContainer::None:
-        break;
+    for (const KindRow& row : kindTable()) {
+        if (!row.probe(head))
+            continue;
+        if (auto source = row.open(file); source || !row.othersMayTry)
+            return source;
     }
-    if (id3v2TagSize(head) > 0) {
-        if (auto flac = openTaggedFlac(file))
-            return flac;
-    }
-    RiffInfo riff;
-    if (readRiff(*file, riff))
-        return openRiff(file, riff);
-    const int64_t size = file->size();
-    return openMpeg(std::move(file), 0, size);
+    return nullptr;
 }
 
 } // namespace

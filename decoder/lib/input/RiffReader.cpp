@@ -95,6 +95,15 @@ void readInfoList(const InputFile& file, int64_t begin, int64_t end, RiffInfo& i
 
 } // namespace
 
+bool startsAsRiff(std::span<const uint8_t> head) {
+    auto at = [&](const char* mark) {
+        return head.size() >= 12 && std::memcmp(head.data(), mark, 4) == 0;
+    };
+    return at("RIFF") || at("RF64") || at("BW64") ||
+           (head.size() >= 40 && std::memcmp(head.data(), kWave64Riff, 16) == 0 &&
+            isWave64Chunk(head.data() + 24, "wave"));
+}
+
 bool readRiff(const InputFile& file, RiffInfo& info) {
     uint8_t head[12];
     if (file.readAt(0, head, sizeof head) != sizeof head)

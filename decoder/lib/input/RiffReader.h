@@ -3,6 +3,7 @@
 #include "InputFile.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace vbmp3 {
@@ -22,6 +23,9 @@ struct RiffInfo {
     std::string title;       // LIST/INFO INAM, UTF-8
     std::string artist;      // LIST/INFO IART, UTF-8
 };
+
+// Whether a file's first bytes (40 for Wave64) are those of a RIFF, RF64 or Wave64 file.
+bool startsAsRiff(std::span<const uint8_t> head);
 
 // Reads the chunk list of a RIFF, RF64 or Wave64 file; false when the file does not start
 // like one.

@@ -1,6 +1,7 @@
 #include "SndfileSource.h"
 
 #include "SampleRange.h"
+#include "Sniff.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -38,8 +39,6 @@ bool containerMatches(int format, SndfileKind kind) {
     switch (kind) {
     case SndfileKind::Wav:
         return type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX || type == SF_FORMAT_RF64;
-    case SndfileKind::Flac:
-        return type == SF_FORMAT_FLAC;
     case SndfileKind::Aiff:
         return type == SF_FORMAT_AIFF;
     }
@@ -123,17 +122,13 @@ bool startsAs(SndfileBytes& bytes, SndfileKind kind) {
     bytes.seek(0, SEEK_SET);
     const size_t got = bytes.read(head, sizeof head);
     bytes.seek(0, SEEK_SET);
-    auto at = [&](size_t offset, const char* mark) {
-        const size_t n = std::strlen(mark);
-        return got >= offset + n && std::memcmp(head + offset, mark, n) == 0;
-    };
+    const std::span<const uint8_t> bytesRead(head, got);
     switch (kind) {
     case SndfileKind::Wav:
-        return at(0, "RIFF") || at(0, "RF64");
-    case SndfileKind::Flac:
-        return at(0, "fLaC");
+        // Only what our own RIFF walk hands over, with a header of its own making.
+        return got >= 4 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0);
     case SndfileKind::Aiff:
-        return at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"));
+        return startsAsAiff(bytesRead);
     }
     return false;
 }
@@ -201,7 +196,7 @@ std::unique_ptr<Source> SndfileSource::open(std::unique_ptr<SndfileBytes> bytes,
     meta.bitsPerSample = std::max(bits, 16);
     if (bits < 0 && codedFrames > 0 && codedFrames < info.frames)
         meta.frames = codedFrames;
-    if (bits > 0 && kind != SndfileKind::Flac) {
+    if (bits > 0) {
         // The nominal data rate of the samples, as stored.
         meta.bitrateKbps = int32_t(
             std::min<int64_t>(int64_t(info.samplerate) * info.channels * bits / 1000, INT32_MAX));

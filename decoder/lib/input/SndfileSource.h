@@ -26,8 +26,9 @@ struct SndfileBytes {
 };
 
 // Which files libsndfile may open here; any other container or codec it knows is refused.
-// Ogg has readers of its own.
-enum class SndfileKind { Wav, Flac, Aiff };
+// Ogg, FLAC and AIFF PCM have readers of their own; AIFF's other codecs come here behind a
+// header the library makes.
+enum class SndfileKind { Wav, Aiff };
 
 // A file decoded by libsndfile as float, mixed down to stereo when it has more channels.
 class SndfileSource final : public Source {

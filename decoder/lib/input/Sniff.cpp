@@ -235,27 +235,37 @@ bool hasOtherFormatSignature(std::span<const uint8_t> head) {
     return false;
 }
 
-SoundContainer soundContainerOf(std::span<const uint8_t> head) {
-    auto at = [&](size_t offset, std::string_view bytes) {
-        return head.size() >= offset + bytes.size() &&
-               std::memcmp(head.data() + offset, bytes.data(), bytes.size()) == 0;
-    };
-    if (at(0, "fLaC"))
-        return SoundContainer::Flac;
-    if (at(0, "OggS"))
-        return SoundContainer::Ogg;
-    if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC")))
-        return SoundContainer::Aiff;
-    if (at(4, "ftyp"))
-        return SoundContainer::Mp4;
+namespace {
+
+bool hasAt(std::span<const uint8_t> head, size_t offset, std::string_view bytes) {
+    return head.size() >= offset + bytes.size() &&
+           std::memcmp(head.data() + offset, bytes.data(), bytes.size()) == 0;
+}
+
+} // namespace
+
+bool startsAsFlac(std::span<const uint8_t> head) {
+    return hasAt(head, 0, "fLaC");
+}
+
+bool startsAsOgg(std::span<const uint8_t> head) {
+    return hasAt(head, 0, "OggS");
+}
+
+bool startsAsAiff(std::span<const uint8_t> head) {
+    return hasAt(head, 0, "FORM") && (hasAt(head, 8, "AIFF") || hasAt(head, 8, "AIFC"));
+}
+
+bool startsAsMp4(std::span<const uint8_t> head) {
+    if (hasAt(head, 4, "ftyp"))
+        return true;
     // Old QuickTime writers put no ftyp box first: the file starts with its movie box, its
     // media data or a filler box. The box's size is 0 (to the end), 1 (a 64-bit size follows)
     // or at least its header; bytes that start like an MPEG frame are no box size.
     const uint32_t size = head.size() >= 4 ? be32(head.data()) : 8;
     const bool boxSize = head.size() >= 4 && head[0] != 0xff && (size <= 1 || size >= 8);
-    if (boxSize && (at(4, "moov") || at(4, "mdat") || at(4, "wide") || at(4, "free")))
-        return SoundContainer::Mp4;
-    return SoundContainer::None;
+    return boxSize && (hasAt(head, 4, "moov") || hasAt(head, 4, "mdat") ||
+                       hasAt(head, 4, "wide") || hasAt(head, 4, "free"));
 }
 
 int64_t id3v2TagSize(std::span<const uint8_t> head) {

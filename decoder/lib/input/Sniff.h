@@ -92,10 +92,14 @@ inline constexpr size_t kFileSignatureBytes = 264;
 // Frame-like bytes inside such files are chance, however many there are.
 bool hasOtherFormatSignature(std::span<const uint8_t> head);
 
-// The containers other than RIFF and MPEG that are played, by the signature they start with.
+// Whether a file's first bytes carry the signature of a container played here (RIFF's is in
+// RiffReader.h). Each is the content probe of its kind and what keeps other containers from
+// reaching a general reader.
+bool startsAsFlac(std::span<const uint8_t> head);
+bool startsAsOgg(std::span<const uint8_t> head);
+bool startsAsAiff(std::span<const uint8_t> head);
 // MP4 starts with its ftyp box, or, as old QuickTime files do, with moov, mdat, wide or free.
-enum class SoundContainer { None, Flac, Ogg, Aiff, Mp4 };
-SoundContainer soundContainerOf(std::span<const uint8_t> head);
+bool startsAsMp4(std::span<const uint8_t> head);
 
 // Bytes taken by an ID3v2 tag at the start of head (header, body, footer); 0 when there is none.
 // May exceed what the file holds: the caller checks.

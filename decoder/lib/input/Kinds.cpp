@@ -1,0 +1,40 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Kinds.h"
+
+#include "RiffReader.h"
+#include "Sniff.h"
+
+namespace vbmp3 {
+
+namespace {
+
+bool hasId3v2Tag(std::span<const uint8_t> head) {
+    return id3v2TagSize(head) > 0;
+}
+
+bool anything(std::span<const uint8_t>) {
+    return true;
+}
+
+// Some taggers put an ID3v2 tag in front of a FLAC stream; an MP3 file starts the same way, so
+// a tagged file that is not FLAC goes on down the table.
+constexpr KindRow kRows[] = {
+    {{"FLAC"}, startsAsFlac, openFlacSource},
+    {{"Ogg Vorbis", "Opus"}, startsAsOgg, openOggSource},
+    {{"AIFF", "AIFF-C"}, startsAsAiff, openAiffSource},
+    {{"MPEG-4 audio (AAC, ALAC)"}, startsAsMp4, openMp4Source},
+    {{"FLAC"}, hasId3v2Tag, openId3TaggedFlacSource, true},
+    {{"WAV", "RF64", "Wave64", "MPEG audio in RIFF"}, startsAsRiff, openRiffSource},
+    {{"MPEG audio layer I", "MPEG audio layer II", "MPEG audio layer III"},
+     anything,
+     openMpegSource},
+};
+
+} // namespace
+
+std::span<const KindRow> kindTable() {
+    return kRows;
+}
+
+} // namespace vbmp3

@@ -1,0 +1,212 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Damaged and unusual FLAC files, made from the fixtures by small edits: each opens, plays what
+// is there sample for sample, reports the length it plays, and plays again after its end and
+// after seeks that could not land.
+#include "SourceTestSupport.h"
+#include "input/FlacStream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <unistd.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes load(const std::string& name) {
+    std::ifstream in(fixture(name), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string save(const Bytes& bytes, const std::string& name) {
+    const std::string path = testing::TempDir() + "flac-" + std::to_string(getpid()) + "-" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
+
+// Where the stream's "fLaC" mark is (after an ID3v2 tag, if any).
+size_t streamStart(const Bytes& b) {
+    const char mark[] = "fLaC";
+    return size_t(std::search(b.begin(), b.end(), mark, mark + 4) - b.begin());
+}
+
+void setTotal(Bytes& b, int64_t total) {
+    vbmp3::setFlacTotalFrames(std::span(b).subspan(streamStart(b) + 8, 34), total);
+}
+
+// The body of the stream's VORBIS_COMMENT block.
+size_t commentBlock(const Bytes& b) {
+    size_t at = streamStart(b) + 4;
+    for (;;) {
+        const size_t bytes = size_t(b[at + 1]) << 16 | size_t(b[at + 2]) << 8 | b[at + 3];
+        if ((b[at] & 0x7f) == 4)
+            return at + 4;
+        EXPECT_FALSE(b[at] & 0x80) << "no comment block";
+        at += 4 + bytes;
+    }
+}
+
+void putLe32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+struct DamageCase {
+    const char* name;
+    const char* fixture;
+    std::function<void(Bytes&)> edit;
+    bool whole;        // every sample of the source is there
+    const char* title; // nullptr: not checked
+};
+
+const DamageCase kCases[] = {
+    {"total_0", "sine.flac", [](Bytes& b) { setTotal(b, 0); }, true, "Flac Title ♪"},
+    {"total_twice", "sine.flac", [](Bytes& b) { setTotal(b, 2 * 88200); }, true, nullptr},
+    {"total_half", "sine.flac", [](Bytes& b) { setTotal(b, 88200 / 2); }, true, nullptr},
+    {"total_2_36", "sine.flac", [](Bytes& b) { setTotal(b, (int64_t(1) << 36) - 1); }, true,
+     nullptr},
+    {"cut_30", "sine.flac", [](Bytes& b) { b.resize(b.size() * 3 / 10); }, false, nullptr},
+    {"cut_60", "sine.flac", [](Bytes& b) { b.resize(b.size() * 6 / 10); }, false, nullptr},
+    {"cut_90_total_0", "sine.flac",
+     [](Bytes& b) {
+         setTotal(b, 0);
+         b.resize(b.size() * 9 / 10);
+     },
+     false, nullptr},
+    {"cut_last_byte", "sine.flac", [](Bytes& b) { b.pop_back(); }, false, nullptr},
+    {"id3_cut_60", "id3_then.flac", [](Bytes& b) { b.resize(b.size() * 6 / 10); }, false,
+     "Flac Title ♪"},
+    {"id3v1_after_total_0", "sine.flac",
+     [](Bytes& b) {
+         setTotal(b, 0);
+         b.insert(b.end(), {'T', 'A', 'G'});
+         b.resize(b.size() + 125, 0);
+     },
+     true, nullptr},
+    {"id3_total_0", "id3_then.flac", [](Bytes& b) { setTotal(b, 0); }, true, "Flac Title ♪"},
+    // The comments themselves are whole: a count past them only ends the reading.
+    {"comment_count_max", "sine.flac",
+     [](Bytes& b) {
+         const size_t at = commentBlock(b);
+         const uint32_t vendor =
+             b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+         putLe32(b, at + 4 + vendor, 0xffffffffu);
+     },
+     true, "Flac Title ♪"},
+    {"comment_length_past_block", "sine.flac",
+     [](Bytes& b) {
+         const size_t at = commentBlock(b);
+         const uint32_t vendor =
+             b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+         putLe32(b, at + 8 + vendor, 0x7fffffffu);
+     },
+     true, ""},
+    {"vendor_length_past_block", "sine.flac",
+     [](Bytes& b) { putLe32(b, commentBlock(b), 0xfffffff0u); }, true, ""},
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FlacDamage : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(FlacDamage, PlaysWhatIsThereWithItsLengthAgainAndAgain) {
+    const DamageCase& c = GetParam();
+    auto wav = openFixture("sine_s16_stereo.wav");
+    ASSERT_TRUE(wav);
+    const std::vector<float> source = readAll(*wav);
+
+    Bytes bytes = load(c.fixture);
+    ASSERT_GT(bytes.size(), 1000u);
+    c.edit(bytes);
+    const std::string path = save(bytes, std::string(c.name) + ".flac");
+    auto src = vbmp3::openSource(path.c_str());
+    unlink(path.c_str());
+    ASSERT_TRUE(src) << "refused";
+    const vbmp3::TrackMeta& m = src->meta();
+    if (c.title) {
+        EXPECT_EQ(m.title, c.title);
+    }
+    if (c.whole) {
+        EXPECT_EQ(m.frames, 88200);
+    } else {
+        EXPECT_LT(m.frames, 88200);
+    }
+    ASSERT_GT(m.frames, 0);
+
+    const std::vector<float> played = readAll(*src);
+    EXPECT_EQ(int64_t(played.size()), m.frames * 2) << "the length reported is what plays";
+    ASSERT_LE(played.size(), source.size());
+    EXPECT_TRUE(std::equal(played.begin(), played.end(), source.begin())) << "sample for sample";
+
+    // After the end, after a seek past it and after one into the middle: each play from the
+    // start is the same.
+    for (const int64_t target : {m.frames, int64_t(1) << 40, m.frames / 2, m.frames - 1}) {
+        SCOPED_TRACE(target);
+        src->seek(target);
+        std::vector<float> some(64);
+        src->read(some.data(), 32);
+        ASSERT_TRUE(src->seek(0));
+        EXPECT_TRUE(readAll(*src) == played);
+    }
+}
+
+// Noise over the end, more than is searched for the last frame: the length said is kept, and a
+// seek into the noise cannot land. The decoder is not left dead: it plays from the start again.
+TEST(FlacDamage, ASeekThatCannotLandLeavesTheTrackPlayable) {
+    Bytes bytes = load("hires_24_192.flac");
+    ASSERT_GT(bytes.size(), 100'000u);
+    uint32_t noise = 12345;
+    for (size_t i = bytes.size() - 80'000; i < bytes.size(); ++i) {
+        noise = noise * 1103515245 + 12345;
+        bytes[i] = uint8_t(noise >> 16);
+    }
+    const std::string path = save(bytes, "noise-at-end.flac");
+    auto src = vbmp3::openSource(path.c_str());
+    unlink(path.c_str());
+    ASSERT_TRUE(src);
+    const std::vector<float> played = readAll(*src);
+    ASSERT_FALSE(played.empty());
+    for (const int64_t target : {src->meta().frames - 100, src->meta().frames / 2, int64_t(0)}) {
+        SCOPED_TRACE(target);
+        src->seek(target);
+        std::vector<float> some(64);
+        src->read(some.data(), 32);
+        ASSERT_TRUE(src->seek(0));
+        EXPECT_TRUE(readAll(*src) == played);
+    }
+}
+
+// Every sample size decodes to the very values of the WAV it was made from.
+TEST(FlacDamage, EverySampleSizeIsTheSourceSampleForSample) {
+    for (const int bits : {8, 24, 32}) {
+        SCOPED_TRACE(bits);
+        const std::string base =
+            testing::TempDir() + "flac-" + std::to_string(getpid()) + "-" + std::to_string(bits);
+        const std::string make = "sox -n -r 44100 -c 2 -b " + std::to_string(bits) + " " + base +
+                                 ".wav synth 0.25 sine 1000 vol 0.5 && flac -s -f -o " + base +
+                                 ".flac " + base + ".wav 2>/dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        auto wav = vbmp3::openSource((base + ".wav").c_str());
+        auto flac = vbmp3::openSource((base + ".flac").c_str());
+        unlink((base + ".wav").c_str());
+        unlink((base + ".flac").c_str());
+        ASSERT_TRUE(wav && flac);
+        EXPECT_EQ(flac->meta().frames, 11025);
+        EXPECT_TRUE(readAll(*flac) == readAll(*wav));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenSource, FlacDamage, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
