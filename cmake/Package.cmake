@@ -5,25 +5,25 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zemplay)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "The zemplay developers <zemplay@users.noreply.github.com>")
+# The address the project's own commits are made under.
+set(CPACK_PACKAGE_CONTACT "The zemplay developers <maintainers@users.noreply.c-seed-219cca1f.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small desktop audio player")
 set(CPACK_PACKAGE_DESCRIPTION
     "zemplay plays one sound file at a time (MP1, MP2, MP3, MPEG audio in RIFF,
-WAV, FLAC, Ogg Vorbis, Opus, M4A, AIFF) in a small window of fixed size: play, pause, stop, seek, volume and
-repeat, with an optional analyzer in which a little dancer moves with the
-music. The desktop's media controls reach it through MPRIS, and a file named
+WAV, FLAC, Ogg Vorbis, Opus, M4A, AIFF) in a small window of fixed size: play,
+pause, stop, seek, volume and repeat, with an optional analyzer in which a
+little dancer moves with the music. The desktop's media controls reach it through MPRIS, and a file named
 on the command line while a player runs is handed to that player.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZEMPLAY_HOMEPAGE})
-# Until the project names its licence, the package says so rather than guess one.
-set(ZEMPLAY_LICENSE "The licence of zemplay has not been stated yet.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window needs a platform plugin on Wayland; X11's comes with the toolkit.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+# The window needs a platform plugin on Wayland; X11's comes with the toolkit. SDL2 is the sound
+# output where no sound server answers: loaded only then, so no library dependency names it, and
+# recommended rather than required, since the desktops it is installed on have a server.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, libsdl2-2.0-0")
 # Directories as the Debian policy has them, whatever the builder's umask.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
                                                 GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -20,10 +20,10 @@ test_packages=(
   xvfb xauth xdotool python3
   desktop-file-utils appstream shared-mime-info weston
 )
-# Packaging: the Debian package's dependencies, its checker, and the manual page reader the
-# package test uses.
+# Packaging: the Debian package's dependencies, its checker, and what the package test uses: the
+# manual page reader, hardening-check (devscripts), the licence checker and strings.
 package_packages=(
-  dpkg-dev lintian man-db
+  dpkg-dev lintian man-db devscripts reuse binutils
 )
 
 install_missing() {

@@ -33,6 +33,12 @@ constexpr const char* kUsage =
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n";
 
+constexpr const char* kLicence =
+    "Copyright (C) 2026 The zemplay developers.\n"
+    "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 // GNU programs answer these; anything else, even "--help x", is a file name as always. A file
 // of that very name in the start folder is still played.
 std::optional<int> answerInformationRequest(int argc, char** argv) {
@@ -52,6 +58,7 @@ std::optional<int> answerInformationRequest(int argc, char** argv) {
         LibraryDecoder library;
         if (const int32_t number = library.getVersion(); library.loaded())
             std::printf("libvbmp3.so %.15g\n", number / 100.0);
+        std::fputs(kLicence, stdout);
     }
     return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

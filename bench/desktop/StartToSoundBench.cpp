@@ -185,6 +185,7 @@ int main(int argc, char** argv) {
     }
     report("handed over: second start ended", ended);
     report("handed over: running player heard", heard);
-    std::system(("rm -rf " + folder).c_str());
+    if (std::system(("rm -rf " + folder).c_str()) != 0)
+        std::fprintf(stderr, "could not remove %s\n", folder.c_str());
     return 0;
 }

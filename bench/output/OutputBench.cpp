@@ -66,7 +66,8 @@ pid_t spawn(const std::function<void()>& child) {
 bool startServer() {
     const std::string socket = (dir / "native").string();
     serverPid = spawn([&] {
-        freopen((dir / "pulse.log").c_str(), "w", stderr);
+        if (!freopen((dir / "pulse.log").c_str(), "w", stderr))
+            _exit(127);
         execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                "--use-pid-file=no", "--system=no", "-F", "/dev/null",
                ("--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket).c_str(),
@@ -127,7 +128,8 @@ double median(std::vector<double> v) {
 std::vector<Span> recordWhile(const std::function<void()>& action) {
     const std::string raw = (dir / "monitor.raw").string();
     const pid_t recorder = spawn([&] {
-        freopen(raw.c_str(), "w", stdout);
+        if (!freopen(raw.c_str(), "w", stdout))
+            _exit(127);
         execlp("parec", "parec", "-d", "out.monitor", "--raw", "--format=s16le", "--channels=2",
                "--rate=44100", "--latency-msec=10", nullptr);
     });
@@ -207,7 +209,8 @@ int main(int argc, char** argv) {
          }},
         {"mpg123 -o pulse",
          [&] {
-             freopen("/dev/null", "w", stderr);
+             if (!freopen("/dev/null", "w", stderr))
+                 _exit(127);
              execlp("mpg123", "mpg123", "-q", "-o", "pulse", song.c_str(), nullptr);
          }},
         {"mpv --ao=pulse",
@@ -237,7 +240,8 @@ int main(int argc, char** argv) {
     // A listener for the whole measurement keeps the null sink close to real time, as a
     // hardware sink is.
     const pid_t keeper = spawn([] {
-        freopen("/dev/null", "w", stdout);
+        if (!freopen("/dev/null", "w", stdout))
+            _exit(127);
         execlp("parec", "parec", "-d", "out.monitor", "--raw", "--latency-msec=5", nullptr);
     });
     std::this_thread::sleep_for(500ms);

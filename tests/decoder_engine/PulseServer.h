@@ -45,8 +45,8 @@ class PulseServer {
         const std::string log = (dir_ / "pulseaudio.log").string();
         pid_ = fork();
         if (pid_ == 0) {
-            freopen(log.c_str(), "a", stdout);
-            freopen(log.c_str(), "a", stderr);
+            if (!freopen(log.c_str(), "a", stdout) || !freopen(log.c_str(), "a", stderr))
+                _exit(127);
             const std::string native =
                 "module-native-protocol-unix auth-anonymous=1 socket=" + socket();
             const std::string sink = "module-null-sink sink_name=out format=s16le channels=2 "
@@ -86,7 +86,8 @@ class PulseServer {
     std::string pactl(const std::string& args) const {
         const std::string out = (dir_ / "pactl.out").string();
         const std::string command = "pactl " + args + " >" + out + " 2>&1";
-        std::system(command.c_str());
+        // A pactl that fails says why in what it printed.
+        [[maybe_unused]] const int status = std::system(command.c_str());
         return read(out);
     }
 
@@ -105,7 +106,8 @@ class PulseServer {
         recording_ = (dir_ / name).string();
         recorder_ = fork();
         if (recorder_ == 0) {
-            freopen(recording_.c_str(), "w", stdout);
+            if (!freopen(recording_.c_str(), "w", stdout))
+                _exit(127);
             execlp("parec", "parec", "-d", "out.monitor", "--raw", "--format=s16le", "--channels=2",
                    ("--rate=" + std::to_string(rate)).c_str(), "--latency-msec=20", nullptr);
             _exit(127);

@@ -15,15 +15,9 @@ fail() { echo "FAIL: $*" >&2; status=1; }
 
 entry=$share/applications/zemplay.desktop
 [ -f "$entry" ] || fail "no desktop entry installed"
-# SingleMainWindow came with version 1.5 of the entry format; a validator that predates it calls
-# the key an error, so it checks the entry without that line (and the line is checked here).
-grep -qx 'SingleMainWindow=true' "$entry" || fail "entry lacks SingleMainWindow=true"
-checked=$entry
-if desktop-file-validate --help | grep -Eq 'specification 1\.[0-4]\b'; then
-  checked=$prefix/zemplay.desktop
-  grep -vx 'SingleMainWindow=true' "$entry" >"$checked"
-fi
-report=$(desktop-file-validate "$checked" 2>&1) || fail "desktop-file-validate failed"
+# One window at a time, in the form Debian 12's validator knows (SingleMainWindow came later).
+grep -qx 'X-GNOME-SingleWindow=true' "$entry" || fail "entry lacks X-GNOME-SingleWindow=true"
+report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate failed"
 [ -z "$report" ] || fail "desktop-file-validate: $report"
 
 metainfo=("$share"/metainfo/*.metainfo.xml)

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Usage: check_package.sh BUILD_DIR VERSION AUDIO_FILE
+# Usage: check_package.sh SOURCE_DIR BUILD_DIR VERSION AUDIO_FILE
 # Makes the Debian package from the build folder in a private folder, unpacks it and checks what
 # a Debian user gets: the dependencies its shared libraries need, the layout (the program's own
 # libraries private, nothing to link against, TagLib needed by the tags module alone), an unpacked
-# program that finds its library and window through its run path alone, the manual page, and
-# lintian without errors.
+# program that finds its library and window through its run path alone, hardened binaries, the
+# desktop files valid exactly as installed, every library loaded at run time named by the
+# package, the manual page, the licence of every source file, and lintian without warnings.
 set -euo pipefail
-build=$1
-version=$2
-audio=$3
+source_dir=$1
+build=$2
+version=$3
+audio=$4
 work=$(mktemp -d)
 player=
 cleanup() {
@@ -73,6 +75,39 @@ while read -r elf; do
   done
 done < <(find "$root" -type f -exec sh -c 'head -c4 "$1" | grep -q ELF' _ {} \; -print)
 
+# Libraries loaded by name at run time (the program's own modules, and SDL2 where no sound server
+# answers) are the package's own, or come from a package it depends on or recommends.
+# The names are the library names among each binary's constant strings.
+recommended=$(dpkg-deb -f "$deb" Recommends | names)
+while read -r elf; do
+  objcopy -O binary --only-section=.rodata "$elf" "$work/rodata"
+  for name in $(strings -a "$work/rodata" | grep -oE 'lib[A-Za-z0-9_+-]+\.so(\.[0-9]+)*' | sort -u); do
+    [ -e "$root/usr/lib/zemplay/$name" ] && continue
+    owner=$(dpkg -S "*/$multiarch/$name" 2>/dev/null | head -n 1 | cut -d: -f1 || true)
+    [ -n "$owner" ] || { fail "${elf#"$root"} may load $name, which no package provides"; continue; }
+    grep -qx "$owner" <<<"$depended"$'\n'"$recommended" ||
+      fail "${elf#"$root"} may load $name from $owner, named neither in Depends nor in Recommends"
+  done
+done < <(find "$root" -type f -exec sh -c 'head -c4 "$1" | grep -q ELF' _ {} \; -print)
+grep -qx libsdl2-2.0-0 <<<"$recommended" || fail "SDL2 is not recommended: $(dpkg-deb -f "$deb" Recommends)"
+
+# Every binary carries the distribution's hardening: stack protector, fortified functions,
+# read-only relocations bound at once, position independence, and control-flow protection where
+# the distribution's C runtime has it too: on Debian 12 no binary can carry its mark, since the
+# start files linked into each lack it (the code is built with -fcf-protection all the same).
+hardening=(hardening-check)
+hardening-check /usr/bin/dpkg | grep -q 'Control flow integrity: yes' || hardening+=(--nocfprotection)
+while read -r elf; do
+  report=$("${hardening[@]}" "$elf" 2>&1) || fail "hardening-check ${elf#"$root"}: $report"
+done < <(find "$root" -type f -exec sh -c 'head -c4 "$1" | grep -q ELF' _ {} \; -print)
+
+# The desktop files as installed, not edited for the check.
+report=$(desktop-file-validate "$root/usr/share/applications/zemplay.desktop" 2>&1) ||
+  fail "desktop-file-validate: $report"
+[ -z "$report" ] || fail "desktop-file-validate: $report"
+appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$work/appstream.log" 2>&1 ||
+  { cat "$work/appstream.log" >&2; fail "appstreamcli validate"; }
+
 # The unpacked program finds its library and its window by itself: it plays a file and both
 # come from the unpacked folder, with no library path set.
 # No session bus: nothing is handed to a player on the developer's desktop.
@@ -101,6 +136,8 @@ player=
 # The first line names the program's version; the library's follows.
 answer=$(cd "$work" && timeout 5 "${zemplay[@]}" --version 2>/dev/null) || fail "--version did not answer"
 [ "$(head -n 1 <<<"$answer")" = "zemplay $version" ] || fail "--version says '$answer'"
+grep -qx 'License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.' \
+  <<<"$answer" || fail "--version names no licence: '$answer'"
 
 # The manual page reads without a formatter warning and names what it must.
 page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/zemplay.1.gz" 2>"$work/man.err")
@@ -110,5 +147,8 @@ for heading in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS FILES ENVIRONMENT 'EXIT ST
 done
 grep -q "zemplay $version" <<<"$page" || fail "the manual page does not name version $version"
 
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian"; }
+lintian --fail-on warning "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian"; }
+
+# Every file of the source says its licence and copyright, or the REUSE file does for it.
+(cd "$source_dir" && reuse lint) >"$work/reuse.log" 2>&1 || { cat "$work/reuse.log" >&2; fail "reuse lint"; }
 exit $status
