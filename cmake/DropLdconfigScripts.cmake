@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The zemplay developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack after it made the package. CPack adds maintainer scripts that only call
 # ldconfig whenever a library lies anywhere under /usr/lib, also in a private folder that
 # ldconfig never reads; they would only keep the removed package listed until purged.

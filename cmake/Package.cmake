@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The zemplay developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package (`scripts/dev package`, or `cpack` in the build folder): the program in
 # /usr/bin, its library and modules in /usr/lib/zemplay, the desktop files and the manual
 # page, with dependencies read from the shared libraries it links.

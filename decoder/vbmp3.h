@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* libvbmp3: sound-file playback behind a plain C interface.
 
    Kinds, recognised by content whatever the file's name: MPEG audio layers I-III (also inside

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TrackTagsModule.h"
 
 // The player goes on without the tags whatever happened here: nothing is thrown across the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a file through recognition, decoding and seeking.
 #include "FuzzFile.h"
 #include "input/Source.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a file through the RIFF chunk reader.
 #include "FuzzFile.h"
 #include "input/RiffReader.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as an AIFF file through libsndfile, and as Ogg Vorbis through
 // libvorbisfile: opening, decoding, mixing down and seeking.
 #include "FuzzFile.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes through the MPEG frame, Xing/Info, ID3v2 and file signature parsers, in memory.
 #include "input/Id3Tags.h"
 #include "input/Sniff.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any 272 bytes through the program's conversion of the decoder's record and back.
 #include "TrackDetails.h"
 

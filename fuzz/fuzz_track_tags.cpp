@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's tag reading: TagLib behind the bounded stream, over a file of each kind the
 // player offers (the first byte picks the kind, by its extension), and the ID3 frame walk.
 #include "Id3Compression.h"

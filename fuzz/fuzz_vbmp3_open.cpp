@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a file through the library's open, with the record checked as callers see it.
 #include "FuzzFile.h"
 #include "vbmp3.h"

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The zemplay developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Reads res/audio-types.txt, the one list of what the player opens, into
 #   ZEMPLAY_AUDIO_EXTENSIONS  file-name extensions, in the open dialog's order
 #   ZEMPLAY_MIME_TYPES        MIME types, each once (for the desktop entry, MPRIS, metainfo)

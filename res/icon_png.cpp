@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the program's icon at one size as a PNG for the desktop's icon theme:
 // icon_png <size> <out.png>.
 #include "ProgramIcon.h"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The zemplay developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the demo track to $1: eight seconds of drums and an arpeggio, synthesized here by sox
 # and encoded by lame, so the player has something of its own to play.
 set -euo pipefail

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The zemplay developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts here: the project's Debian packages, and install_missing PACKAGE...,
 # which installs those that are not installed yet (as root, or through sudo).
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Usage: analyzer_cpu_bench [seconds per run, default 3] [audio file]
 // Runs the window (offscreen unless QT_QPA_PLATFORM says otherwise) while playing, once with
 // the analyzer off and once with the dancer running, and prints the process CPU time against

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints how long the interface thread waits in stop, pause, close, open and free, for WAV files
 // at several sample rates, and the peak memory of playing a WAV whose header claims an absurd
 // rate. Uses the SDL driver from SDL_AUDIODRIVER (default dummy).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints what opening and playing cost: open time of a long VBR MP3 without a header (the whole
 // stream is scanned for its exact length) and CPU seconds per second of playback, side by side
 // with `mpg123 -t` decoding the same file.

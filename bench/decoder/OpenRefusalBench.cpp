@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How many files that are not sound the library's open path accepts, and how long refusing
 // takes: every regular file under the given folders (default: this system's programs and
 // libraries) through the same recognition as vbmp3_open.

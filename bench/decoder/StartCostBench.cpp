@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What starting a file costs, per file, each start in a fresh process as the program's own:
 // vbmp3_init + vbmp3_open, vbmp3_play (device opened and first audio buffered), the peak
 // resident memory after half a second of playback, and whether FFmpeg was loaded.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far the position the desktop reads over MPRIS is from the sound, over a minute of playback
 // with seeks and pauses, against the real program with SDL's disk driver in real time.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start to first sound of the real program through SDL's disk driver (real time), as a user
 // starts it from a file manager:
 //   alone, no session bus     every start its own player, as before the desktop could reach it

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What reading a track's tags for the desktop costs the window's thread: the tags, the cover
 // saved in the cache and the look for a picture beside the file, for files as people have them
 // and for crafted ones (a 100 MB picture, a compressed ID3 frame that inflates to 512 MiB).

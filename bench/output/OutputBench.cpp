@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound output cost and responsiveness on a private PulseAudio server with a null sink.
 //   output_bench [seconds per player, default 20] [runs, default 3]
 // For each player: CPU seconds of the player and of the server while it plays a 60 s VBR MP3,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One measured run of one player: start to first top-level window mapped, start to first
 // sound at a PulseAudio monitor, CPU seconds and peak resident memory while it plays, and
 // optionally the latency of a seek command (first sound after it, on a file that is silent

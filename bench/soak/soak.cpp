@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long, seeded random walk through the library's calls, against the real library and
 // SDL2's dummy driver, checking after every call what callers rely on.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MP4 module: AAC and ALAC audio in MP4/M4A files through FFmpeg, which reads only the
 // bytes the library hands it, with only the mov demuxer and those two decoders.
 #include "Limits.h"

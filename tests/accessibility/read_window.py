@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The zemplay developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads the real program's window as a screen reader does: over AT-SPI.
 
 Run inside a private session bus (dbus-run-session). Starts its own X server, the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A libvbmp3.so that forwards every call to the real library and writes one line per call to a
    log, so scripted sessions can show which calls a build of the program makes.
    CALLLOG_LIBRARY   path of the real libvbmp3.so (opened on the first call)

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The zemplay developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Plays scripted user sessions against a build of zemplay and compares the calls that change
 the decoder library with the recorded ones.
 

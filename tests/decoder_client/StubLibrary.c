@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A stand-in for the decoder library that logs each call, to check how the loader binds. */
 #include "vbmp3.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output against a real PulseAudio server that the test starts, kills and starts again.
 #include "AudioDriver.h"
 #include "Engine.h"

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The zemplay developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The library exports its seventeen C functions and nothing else.
 set -eu
 symbols=$(nm -D --defined-only "$1" | awk '{print $3}' | grep -v '^$')

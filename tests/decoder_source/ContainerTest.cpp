@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kinds of file beside MPEG and PCM WAV: FLAC, Ogg Vorbis, Opus, AIFF, MP4 (AAC, ALAC),
 // RF64, Wave64 and the WAV codecs.
 #include "SourceTestSupport.h"

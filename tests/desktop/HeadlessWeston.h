@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private headless Weston for tests: its own runtime folder and socket, no user
 // configuration, and its debug interface on so weston-debug can dump the scene graph.
 #pragma once

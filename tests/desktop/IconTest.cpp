@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every icon size the desktop gets, as a file for the icon theme or from the window itself, is
 // the 16 px pixel art blown up by a whole number: each art pixel a solid square, so launchers,
 // docks and task switchers show it sharp.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The album, track number and cover the desktop is sent, read from files made here by the
 // tools that make them in the wild; and what is done with a cover.
 #include "TrackTags.h"

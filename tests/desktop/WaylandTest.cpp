@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under a headless Weston: it connects as a Wayland client, the compositor
 // maps its window on the output (a top-level under the application id the desktop entry is
 // named after), and the file named on its command line is heard through SDL's disk

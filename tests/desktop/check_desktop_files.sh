@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The zemplay developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: check_desktop_files.sh CMAKE BUILD_DIR
 # Installs the "desktop" component into a private prefix and checks what a desktop reads from
 # it with the freedesktop validators: warnings and hints fail too, not only errors (only

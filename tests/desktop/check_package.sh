@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The zemplay developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: check_package.sh SOURCE_DIR BUILD_DIR VERSION AUDIO_FILE
 # Makes the Debian package from the build folder in a private folder, unpacks it and checks what
 # a Debian user gets: the dependencies its shared libraries need, the layout (the program's own

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A command from the desktop makes the same library calls, and leaves the window the same, as
 // the window's own button, bar or key for it.
 #include "MprisBus.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program and library on a private session bus: playerctl drives it as the desktop's
 // media keys would, and a second start hands its file to the first. Without a session bus,
 // every start is its own player.

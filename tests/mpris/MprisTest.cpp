@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player on the bus: what each property holds and with which D-Bus type, and what the
 // desktop hears when something changes, whoever changed it.
 #include "MprisBus.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher's side of one player per session: the URI it hands over, and what it finds on
 // the bus.
 #include "RunningPlayer.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program's start, seen from a second terminal and the desktop: what a start that
 // cannot play or only asks for help does to a running player (nothing), names made of any
 // bytes, the working folder, and one player per session claimed before any sound.

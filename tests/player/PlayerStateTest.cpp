@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the player tells the desktop: the library's state as its reports and the results of the
 // player's own calls give it, jumps of the position, and each track opened.
 #include "PlayerFixture.h"

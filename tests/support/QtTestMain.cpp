@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One main for the Qt window tests: an application object, offscreen unless told otherwise.
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window offers besides its controls: files dropped on it, and what a screen reader
 // is told about each control (here through Qt's own accessibility interfaces; the desktop's
 // view over AT-SPI is tested on the real program in tests/accessibility).

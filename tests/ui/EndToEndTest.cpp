@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program and library: a file named on the command line plays to its end through
 // SDL's disk driver, and ending the program (SIGTERM, as at log-out) saves the setting.
 #include "HeardAudio.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "HeadStart.h"
 #include "HeadStartDecoder.h"
 #include "StartDefaults.h"

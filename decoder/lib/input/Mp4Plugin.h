@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The contract between libvbmp3 and its MP4 module (libvbmp3-mp4.so), which holds everything
