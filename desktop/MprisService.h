@@ -80,7 +80,8 @@ class MprisService : public QObject, protected QDBusContext {
         QString artUrl;
     };
     void readTags();
-    void takeTags(quint64 track, const QString& album, int trackNumber, const QByteArray& coverPath);
+    void takeTags(quint64 track, const QString& album, int trackNumber,
+                  const QByteArray& coverPath);
     // The library's record of the open track, without its tags.
     QVariantMap currentMetadata() const;
     void addTags(QVariantMap& metadata) const;

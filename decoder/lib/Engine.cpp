@@ -290,9 +290,9 @@ void Engine::prefill() {
     // those turns, the decoding thread goes on with them. Room held by samples the output still
     // keeps comes back only as they are heard: with the call lock held that is not waited for.
     constexpr int kMostReads = 4096;
-    for (int reads = 0; reads < kMostReads && output_.ring().readable() < target &&
-                        output_.ring().writable() >= static_cast<size_t>(meta_.channels) &&
-                        feedOnce();
+    for (int reads = 0;
+         reads < kMostReads && output_.ring().readable() < target &&
+         output_.ring().writable() >= static_cast<size_t>(meta_.channels) && feedOnce();
          ++reads) {
     }
 }

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Mp4Source.h"
 
-#include "ModuleLoader.h"
 #include "CommentTags.h"
+#include "ModuleLoader.h"
 #include "Mp4Plugin.h"
 #include "SampleRange.h"
 #include "Text.h"

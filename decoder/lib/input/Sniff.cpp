@@ -266,8 +266,8 @@ bool startsAsMp4(std::span<const uint8_t> head) {
     // or at least its header; bytes that start like an MPEG frame are no box size.
     const uint32_t size = head.size() >= 4 ? be32(head.data()) : 8;
     const bool boxSize = head.size() >= 4 && head[0] != 0xff && (size <= 1 || size >= 8);
-    return boxSize && (hasAt(head, 4, "moov") || hasAt(head, 4, "mdat") ||
-                       hasAt(head, 4, "wide") || hasAt(head, 4, "free"));
+    return boxSize && (hasAt(head, 4, "moov") || hasAt(head, 4, "mdat") || hasAt(head, 4, "wide") ||
+                       hasAt(head, 4, "free"));
 }
 
 int64_t id3v2TagSize(std::span<const uint8_t> head) {
