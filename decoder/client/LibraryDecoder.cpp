@@ -183,7 +183,7 @@ int32_t LibraryDecoder::getTiming(int64_t* heardFrame, int64_t* lengthFrames, in
 }
 
 int16_t LibraryDecoder::setPlaybackOptions(int32_t flags) {
-    if (!handle_ || !api_.setPlaybackOptions)
+    if (!module_ || !api_.setPlaybackOptions)
         return 0;
     api_.setPlaybackOptions(flags);
     return 1;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace vbmp3 {
@@ -95,8 +96,9 @@ std::unique_ptr<Source> openAiffSource(std::shared_ptr<InputFile> file) {
     if (!file || !readAiff(*file, aiff) || !aiff.hasCommon || aiff.soundBegin < 0 ||
         aiff.soundEnd <= aiff.soundBegin)
         return nullptr;
-    // Rates are whole numbers here; an old Mac's 22254.54 Hz plays at 22255.
-    if (!(aiff.rate >= kMinSampleRate - 0.5 && aiff.rate < kMaxSampleRate + 0.5))
+    // Rates are whole numbers here; an old Mac's 22254.54 Hz plays at 22255. Whether the
+    // output takes the rate is the engine's to say.
+    if (!(aiff.rate >= 1 && aiff.rate < double(std::numeric_limits<int32_t>::max())))
         return nullptr;
     TrackMeta meta;
     meta.rate = int32_t(std::lround(aiff.rate));

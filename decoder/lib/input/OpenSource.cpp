@@ -11,7 +11,6 @@
 #include "MpegStreamMap.h"
 #include "OpusSource.h"
 #include "RiffReader.h"
-#include "SndfileSource.h"
 #include "Sniff.h"
 #include "Source.h"
 #include "VorbisSource.h"
@@ -146,14 +145,6 @@ std::unique_ptr<Source> openRiff(std::shared_ptr<InputFile> file, const RiffInfo
     if (!wave)
         return nullptr;
     return openWavSource(std::move(file), riff);
-}
-
-std::unique_ptr<Source> openWithSndfile(std::shared_ptr<InputFile> file, int64_t begin,
-                                        SndfileKind kind, const TagText& tags = {}) {
-    auto bytes = std::make_unique<SndfileBytes>();
-    const int64_t end = file->size();
-    bytes->data = ByteRange{std::move(file), begin, end};
-    return SndfileSource::open(std::move(bytes), kind, tags);
 }
 
 } // namespace
