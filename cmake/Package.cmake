@@ -14,8 +14,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "zemplay plays one sound file at a time (MP1, MP2, MP3, MPEG audio in RIFF,
 WAV, FLAC, Ogg Vorbis, Opus, M4A, AIFF) in a small window of fixed size: play,
 pause, stop, seek, volume and repeat, with an optional analyzer in which a
-little dancer moves with the music. The desktop's media controls reach it through MPRIS, and a file named
-on the command line while a player runs is handed to that player.")
+little dancer moves with the music. The desktop's media controls reach it
+through MPRIS, and a file named on the command line while a player runs is
+handed to that player.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

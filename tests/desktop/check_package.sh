@@ -100,7 +100,11 @@ grep -qx libsdl2-2.0-0 <<<"$recommended" || fail "SDL2 is not recommended: $(dpk
 hardening=(hardening-check)
 hardening-check /usr/bin/dpkg | grep -q 'Control flow integrity: yes' || hardening+=(--nocfprotection)
 while read -r elf; do
-  report=$("${hardening[@]}" "$elf" 2>&1) || fail "hardening-check ${elf#"$root"}: $report"
+  # The MP4 module copies only into buffers whose size the compiler either proves enough or
+  # cannot know (the heap), so fortification leaves no checked call in it for the tool to find.
+  exempt=()
+  [[ $elf != */libvbmp3-mp4.so ]] || exempt=(--nofortify)
+  report=$("${hardening[@]}" "${exempt[@]}" "$elf" 2>&1) || fail "hardening-check ${elf#"$root"}: $report"
 done < <(find "$root" -type f -exec sh -c 'head -c4 "$1" | grep -q ELF' _ {} \; -print)
 
 # The desktop files as installed, not edited for the check.

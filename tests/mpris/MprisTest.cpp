@@ -198,7 +198,8 @@ TEST(Mpris, TagsAndCoverOfANameThatIsNotUtf8) {
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     f.sync();
     ASSERT_EQ(f.player().filePath(), track);
-    const QVariantMap metadata = mapOf(f.get(kPlayer, "Metadata"));
+    const QVariantMap metadata =
+        f.metadataWhen([](const QVariantMap& m) { return m.contains("mpris:artUrl"); });
     EXPECT_EQ(metadata.value("xesam:album").toString(), "Bytes Album");
     EXPECT_EQ(metadata.value("xesam:trackNumber").toInt(), 4);
     EXPECT_EQ(metadata.value("mpris:artUrl").toString(),
