@@ -36,7 +36,7 @@ inline bool volumeSentBack(int32_t reported, int32_t shown, int32_t maximum) {
 // What the play command's calls found and did: the state asked first, then from stopped a play
 // from the start, from paused a resume, while playing nothing.
 struct PlayCalls {
-    int32_t state = 0; // VBMP3's 0 stopped, 1 playing, 2 paused
+    int32_t state = VBMP3_STATE_STOPPED;
     int32_t position = 0;
     bool made = false; // play or restart was called
     bool succeeded = false;
@@ -45,10 +45,10 @@ struct PlayCalls {
 template <class Library> PlayCalls playCalls(Library& library) {
     PlayCalls calls;
     calls.state = library.getState(&calls.position);
-    if (calls.state == 0) {
+    if (calls.state == VBMP3_STATE_STOPPED) {
         calls.made = true;
         calls.succeeded = library.play() != 0;
-    } else if (calls.state == 2) {
+    } else if (calls.state == VBMP3_STATE_PAUSED) {
         calls.made = true;
         calls.succeeded = library.restart() != 0;
     }
