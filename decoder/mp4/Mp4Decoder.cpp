@@ -443,6 +443,8 @@ bool Decoder::seek(int64_t frame) {
         // A flushed AAC decoder does not come back to the state of a fresh one: its first frames
         // would differ from a first play, and a looping track would not repeat itself exactly.
         avcodec_free_context(&codec_);
+        av_frame_free(&frame_);
+        av_packet_free(&packet_);
         if (!openCodec())
             return false;
         codecUsed_ = false;
