@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -38,6 +39,11 @@ const fs::path& folder() {
             "lame --quiet -b 192 tone.wav tone.mp3",
             "oggenc -Q -q 6 -o tone.ogg tone.wav",
             "ffmpeg -loglevel error -y -i tone.wav -c:a aac -b:a 192k tone.m4a",
+            "flac --silent -o tone.flac tone.wav",
+            "opusenc --quiet tone.wav tone.opus",
+            // Gains in Vorbis comments: FLAC's, and Opus's R128 (-2560/256 + 5 = -5 dB).
+            "flac --silent -T REPLAYGAIN_TRACK_GAIN=-5.00 -o gain.flac tone.wav",
+            "opusenc --quiet --comment R128_TRACK_GAIN=-2560 tone.wav r128.opus",
             // The loop-point file: 0.1 s of intro at 300 Hz, then 0.2 s of body at 600 Hz.
             "sox -R -n -r 44100 -c 2 -b 16 intro.wav synth 0.1 sine 300 0 25 vol 0.4",
             "sox -R -n -r 44100 -c 2 -b 16 body.wav synth 0.2 sine 600 0 25 vol 0.4",
@@ -117,12 +123,14 @@ int differences(const std::vector<int16_t>& heard, size_t at,
     return count;
 }
 
-// Every file here is 0.3 s at 44.1 kHz; after it the device plays silence.
+// Every file here is 0.3 s at 44.1 kHz, but Opus, which always plays at 48 kHz; after it the
+// device plays silence.
 constexpr size_t kTrackFrames = 13230;
+constexpr size_t kOpusTrackFrames = 14400;
 
-std::vector<int16_t> firstPass(std::vector<int16_t> heard) {
-    EXPECT_GE(heard.size(), 2 * kTrackFrames);
-    heard.resize(2 * kTrackFrames);
+std::vector<int16_t> firstPass(std::vector<int16_t> heard, size_t frames = kTrackFrames) {
+    EXPECT_GE(heard.size(), 2 * frames);
+    heard.resize(2 * frames);
     return heard;
 }
 
@@ -139,9 +147,13 @@ int16_t peakOf(const std::vector<int16_t>& samples) {
 // silence at the seam, none lost, and a decoder that goes back to the start gives what it gave
 // the first time, lossy kinds included.
 TEST(LoopFile, EachKindLoopsWithoutASeam) {
-    for (const char* kind : {"tone.wav", "tone.mp3", "tone.ogg", "tone.m4a"}) {
+    for (const char* kind :
+         {"tone.wav", "tone.mp3", "tone.ogg", "tone.m4a", "tone.flac", "tone.opus"}) {
         SCOPED_TRACE(kind);
-        const std::vector<int16_t> once = firstPass(play(pathOf(kind), 0, 0, DiskAudio::realTime));
+        const size_t frames =
+            std::string_view(kind).ends_with(".opus") ? kOpusTrackFrames : kTrackFrames;
+        const std::vector<int16_t> once =
+            firstPass(play(pathOf(kind), 0, 0, DiskAudio::realTime), frames);
         const std::vector<int16_t> looped =
             play(pathOf(kind), VBMP3_OPTION_LOOP, 2, DiskAudio::realTime);
         for (size_t pass = 0; pass < 2; ++pass) {
@@ -211,6 +223,8 @@ TEST(LoopFile, TrackGainFromEachTagFormat) {
              return file.save();
          }(),
          2.0},
+        {"FLAC comment", pathOf("gain.flac"), true, -5.0},
+        {"Opus R128", pathOf("r128.opus"), true, -5.0},
         // +12 dB would take the 0.4 tone to 1.6: the peak of 0.5 holds it at a factor of 2.
         {"peak that would clip", copyOf("tone.mp3", "clip.mp3"),
          id3(pathOf("clip.mp3"), "+12 dB", "0.5"), 20 * std::log10(2.0)},
