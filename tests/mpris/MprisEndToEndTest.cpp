@@ -198,6 +198,40 @@ TEST_F(MprisEndToEnd, PositionLengthLoopAndRateAsClientsUseThem) {
     })) << playerctl({"metadata", "mpris:length"}).toStdString();
 }
 
+// With the loop on "Track" the library turns back at the end by itself: the position wraps to
+// the start, the desktop is told with Seeked, and the track never stops.
+TEST_F(MprisEndToEnd, ALoopingTrackWrapsAndSaysSeeked) {
+    const QString loop = tracks.filePath("loop.wav");
+    QProcess::execute(QStringLiteral("sox"), {"-R", "-n", "-r", "44100", "-c", "2", "-b", "16",
+                                              loop, "synth", "2", "sine", "330"});
+    QProcess monitor;
+    endWithTest(monitor);
+    monitor.start(QStringLiteral("dbus-monitor"),
+                  {"--session", "type='signal',interface='org.mpris.MediaPlayer2.Player',"
+                                "member='Seeked'"});
+    ASSERT_TRUE(monitor.waitForStarted());
+    QByteArray seen;
+    const auto seeked = [&] {
+        monitor.waitForReadyRead(50);
+        seen += monitor.readAllStandardOutput();
+        return seen.contains("member=Seeked");
+    };
+    Player run;
+    run.start({loop});
+    ASSERT_TRUE(waitFor(onTheBus));
+    ASSERT_TRUE(waitFor([] { return playerctl({"status"}) == "Playing"; }));
+    playerctl({"loop", "Track"});
+    ASSERT_TRUE(waitFor([] { return playerctl({"loop"}) == "Track"; }, 5000));
+    EXPECT_FALSE(seeked()) << seen.toStdString();
+
+    // Past the end: still playing, somewhere in a later pass, and Seeked was sent at the turn.
+    EXPECT_TRUE(waitFor(seeked, 6000)) << seen.toStdString();
+    EXPECT_EQ(playerctl({"status"}), "Playing");
+    EXPECT_LT(playerctl({"position"}).toDouble(), 2.0);
+    monitor.kill();
+    monitor.waitForFinished(5000);
+}
+
 // Eleven hours of silence at the lowest rate, written sparse: a header, then a hole.
 QString makeLongSilence(const QTemporaryDir& folder, int seconds) {
     const QString path = folder.filePath("book.wav");
