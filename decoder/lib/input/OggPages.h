@@ -65,6 +65,23 @@ int64_t oggLinksEnd(const InputFile& file, int64_t end, std::string_view idMark)
 std::vector<ByteEdit> blankCommentPacket(const InputFile& file, int64_t end,
                                          std::span<const uint8_t> emptyComment);
 
+// Opens the stream the way a player should when the decoder refuses it: as it is; else only its
+// links of the first link's kind (`idMark`), if a link of another codec follows them; else
+// those links with the first comment packet blanked to `emptyComment`, so a damaged comment
+// header costs the tags and not the sound. `open(end, edits)` opens [0, end) with the edits.
+template <typename Open>
+bool openOggRepaired(const InputFile& file, std::string_view idMark,
+                     std::span<const uint8_t> emptyComment, Open open) {
+    const int64_t size = file.size();
+    if (open(size, std::vector<ByteEdit>{}))
+        return true;
+    const int64_t end = oggLinksEnd(file, size, idMark);
+    if (end < size && open(end, std::vector<ByteEdit>{}))
+        return true;
+    auto edits = blankCommentPacket(file, end, emptyComment);
+    return !edits.empty() && open(end, std::move(edits));
+}
+
 // What the last pages of [0, end) say about the end of the stream: the granule positions of
 // its last three pages that have one, newest first (-1 where not seen), and the packets that
 // end between them. A decoder's length is the last one less the start, so it is believed only

@@ -78,17 +78,12 @@ std::unique_ptr<Source> OpusSource::open(std::shared_ptr<InputFile> file) {
     std::unique_ptr<OpusSource> src(new OpusSource);
     src->file_ = std::make_unique<File>();
     File& f = *src->file_;
-    const int64_t size = file->size();
-    if (!f.open(file, size, {})) {
-        // libopusfile refuses a stream for a comment header that does not parse, and a chain
-        // for a link of another codec: play the Opus links, without their tags if need be.
-        const int64_t end = oggLinksEnd(*file, size, kIdMark);
-        if (!(end < size && f.open(file, end, {}))) {
-            auto edits = blankCommentPacket(*file, end, kEmptyTags);
-            if (edits.empty() || !f.open(file, end, std::move(edits)))
-                return nullptr;
-        }
-    }
+    // libopusfile refuses a stream for a comment header that does not parse, and a chain for a
+    // link of another codec: play the Opus links, without their tags if need be.
+    if (!openOggRepaired(*file, kIdMark, kEmptyTags, [&](int64_t end, std::vector<ByteEdit> edits) {
+            return f.open(file, end, std::move(edits));
+        }))
+        return nullptr;
     OggOpusFile* of = f.of;
     const int links = op_link_count(of);
     for (int i = 0; i < links; ++i) {

@@ -76,18 +76,13 @@ std::unique_ptr<Source> VorbisSource::open(std::shared_ptr<InputFile> file) {
     std::unique_ptr<VorbisSource> src(new VorbisSource);
     src->file_ = std::make_unique<File>();
     File& f = *src->file_;
-    const int64_t size = file->size();
-    if (!f.openRange(file, size, {})) {
-        // libvorbisfile refuses a stream for a comment header that does not parse, and a chain
-        // for a later link of another codec: play the Vorbis links, without their tags if
-        // need be.
-        const int64_t end = oggLinksEnd(*file, size, kIdMark);
-        if (!(end < size && f.openRange(file, end, {}))) {
-            auto edits = blankCommentPacket(*file, end, kEmptyComment);
-            if (edits.empty() || !f.openRange(file, end, std::move(edits)))
-                return nullptr;
-        }
-    }
+    // libvorbisfile refuses a stream for a comment header that does not parse, and a chain for
+    // a later link of another codec: play the Vorbis links, without their tags if need be.
+    if (!openOggRepaired(*file, kIdMark, kEmptyComment,
+                         [&](int64_t end, std::vector<ByteEdit> edits) {
+                             return f.openRange(file, end, std::move(edits));
+                         }))
+        return nullptr;
 
     const vorbis_info* info = ov_info(&f.vf, 0);
     if (!info || info->channels < 1 || info->rate <= 0 || info->rate > INT32_MAX)
