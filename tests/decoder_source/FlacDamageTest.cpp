@@ -186,6 +186,40 @@ TEST(FlacDamage, ASeekThatCannotLandLeavesTheTrackPlayable) {
     }
 }
 
+// A stretch of the middle overwritten: what comes after it is still heard, at its own place, with
+// silence where the frames were lost, as the reference decoder gives it.
+TEST(FlacDamage, AfterALostMiddleTheRestPlaysInItsPlace) {
+    auto wav = openFixture("sine_s16_stereo.wav");
+    ASSERT_TRUE(wav);
+    const std::vector<float> source = readAll(*wav);
+    const struct {
+        const char* name;
+        bool noise;
+    } cases[] = {{"zeros", false}, {"noise", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = load("sine.flac");
+        uint32_t noise = 777;
+        for (size_t i = bytes.size() * 3 / 10; i < bytes.size() * 7 / 10; ++i) {
+            noise = noise * 1103515245 + 12345;
+            bytes[i] = c.noise ? uint8_t(noise >> 16) : 0;
+        }
+        const std::string path = save(bytes, std::string("middle-") + c.name + ".flac");
+        auto src = vbmp3::openSource(path.c_str());
+        unlink(path.c_str());
+        ASSERT_TRUE(src);
+        EXPECT_EQ(src->meta().frames, 88200);
+        const std::vector<float> played = readAll(*src);
+        ASSERT_EQ(played.size(), source.size());
+        const auto tenth = std::ptrdiff_t(source.size() / 10);
+        const auto fifth = 2 * tenth;
+        EXPECT_TRUE(std::equal(played.begin(), played.begin() + tenth, source.begin()));
+        EXPECT_TRUE(std::equal(played.end() - fifth, played.end(), source.end() - fifth));
+        ASSERT_TRUE(src->seek(0));
+        EXPECT_TRUE(readAll(*src) == played);
+    }
+}
+
 // Every sample size decodes to the very values of the WAV it was made from.
 TEST(FlacDamage, EverySampleSizeIsTheSourceSampleForSample) {
     for (const int bits : {8, 24, 32}) {

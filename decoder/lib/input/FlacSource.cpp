@@ -230,20 +230,24 @@ FlacSource::~FlacSource() {
         FLAC__stream_decoder_delete(decoderOf(decoder_));
 }
 
+// One call into libFLAC may hand over several frames: after lost sync it fills the gap up to the
+// next frame it finds with silent ones, which keeps every later sample at its place. Each is
+// added to what is pending.
 void FlacSource::takeFrame(const int32_t* const channels[], size_t frames, int bitsPerSample) {
     const float scale = std::ldexp(1.0f, 1 - bitsPerSample);
     const auto fileChannels = size_t(fileChannels_);
+    const size_t outAt = pending_.size();
     std::vector<float>& interleaved = downmix_ ? unmixed_ : pending_;
-    interleaved.resize(frames * fileChannels);
+    const size_t inAt = downmix_ ? 0 : outAt;
+    interleaved.resize(inAt + frames * fileChannels);
     for (size_t i = 0; i < frames; ++i)
         for (size_t c = 0; c < fileChannels; ++c)
-            interleaved[i * fileChannels + c] =
+            interleaved[inAt + i * fileChannels + c] =
                 std::clamp(float(channels[c][i]) * scale, -1.0f, 1.0f);
     if (downmix_) {
-        pending_.resize(frames * 2);
-        downmix_->apply(unmixed_.data(), frames, pending_.data());
+        pending_.resize(outAt + frames * 2);
+        downmix_->apply(unmixed_.data(), frames, pending_.data() + outAt);
     }
-    pendingAt_ = 0;
 }
 
 bool FlacSource::decodeMore() {
