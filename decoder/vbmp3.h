@@ -52,9 +52,9 @@
      start (8 for free format); a frame is at most 4096 bytes; at most 65536 runs of audio
      between damaged stretches (later ones are not played) and 65536 muted frames, at most 16
      after each gap;
-   - RIFF, RF64, Wave64: at most 4096 chunks, LIST/INFO read up to 64 KiB, a fmt chunk up to
+   - RIFF, RF64, Wave64: at most 2^20 chunks, LIST/INFO read up to 64 KiB, a fmt chunk up to
      256 bytes; libsndfile is shown only the fmt and data chunks;
-   - AIFF, AIFF-C: at most 4096 chunks, NAME and AUTH read up to 64 KiB, an ID3 chunk up to
+   - AIFF, AIFF-C: at most 2^20 chunks, NAME and AUTH read up to 64 KiB, an ID3 chunk up to
      16 MiB; PCM and float are decoded by the library, other codecs by libsndfile, shown only
      a COMM and an SSND chunk of the library's own; the length is the frames in SSND, at most
      what COMM claims;

@@ -208,7 +208,7 @@ TEST(Aiff, DamagedAndUnusualFilesPlayWhatTheyHold) {
     for (int i = 0; i < 50000; ++i)
         longName += "é";
     std::vector<Chunk> small;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 20000; ++i)
         small.push_back({"APPL", Bytes(size_t(i % 5), uint8_t(i)), -1});
 
     struct Case {
@@ -221,7 +221,7 @@ TEST(Aiff, DamagedAndUnusualFilesPlayWhatTheyHold) {
         {"as made", [](AiffFile&) {}, frames},
         {"a 100 KB NAME chunk first",
          before("NAME", {{"NAME", Bytes(longName.begin(), longName.end()), -1}}), frames},
-        {"3000 small chunks before the sound", before("COMM", small), frames},
+        {"20000 small chunks before the sound", before("COMM", small), frames},
         {"COMM after SSND",
          [](AiffFile& f) { std::swap(f.chunks[f.indexOf("COMM")], f.chunks[f.indexOf("SSND")]); },
          frames},

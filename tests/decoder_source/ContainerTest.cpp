@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -233,6 +235,35 @@ TEST(Kinds, RecordingsPastFourGibPlayWholeAndSeekNearTheEnd) {
         EXPECT_EQ(src->read(got, 8), 2u);
         EXPECT_EQ(src->read(got, 8), 0u);
     }
+}
+
+// Editors and recorders put chunks of their own before the sound; however many there are, the
+// sound after them plays whole.
+TEST(Kinds, ThousandsOfChunksBeforeTheSoundCostNothing) {
+    std::ifstream in(fixture("sine_s16_stereo.wav"), std::ios::binary);
+    std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GT(bytes.size(), 44u);
+    std::vector<uint8_t> chunks;
+    for (int i = 0; i < 20000; ++i) {
+        const uint8_t size = uint8_t(i % 5);
+        chunks.insert(chunks.end(), {'J', 'U', 'N', 'K', size, 0, 0, 0});
+        chunks.resize(chunks.size() + size + (size & 1), uint8_t(i));
+    }
+    bytes.insert(bytes.begin() + 12, chunks.begin(), chunks.end());
+    const uint32_t riff = uint32_t(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + size_t(i)] = uint8_t(riff >> (8 * i));
+    const std::string path = testing::TempDir() + "zemplay_chunks_" + std::to_string(getpid());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+    auto src = vbmp3::openSource(path.c_str());
+    fs::remove(path);
+    ASSERT_TRUE(src);
+    auto plain = openFixture("sine_s16_stereo.wav");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(src->meta().frames, plain->meta().frames);
+    EXPECT_TRUE(readAll(*src) == readAll(*plain));
 }
 
 } // namespace

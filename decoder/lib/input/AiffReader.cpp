@@ -17,9 +17,9 @@ namespace vbmp3 {
 
 namespace {
 
-// The same bounds as the RIFF walk: enough for any real file, and no header decides alone how
-// long opening takes.
-constexpr int kMaxChunks = 4096;
+// The same bounds as the RIFF walk: far more than any real file has, and the headers are read a
+// window at a time, so even this many costs milliseconds.
+constexpr int kMaxChunks = 1 << 20;
 constexpr int64_t kMaxTextBytes = 64 * 1024;
 
 uint32_t be16(const uint8_t* p) {
@@ -105,9 +105,10 @@ bool readAiff(const InputFile& file, AiffInfo& info) {
     // chunks say where they end.
     const int64_t fileEnd = file.size();
     int64_t pos = 12;
+    WindowedReader headers(file);
     for (int i = 0; i < kMaxChunks && pos + 8 <= fileEnd; ++i) {
         uint8_t chunk[8];
-        if (file.readAt(pos, chunk, sizeof chunk) != sizeof chunk)
+        if (headers.readAt(pos, chunk, sizeof chunk) != sizeof chunk)
             break;
         const int64_t begin = pos + 8;
         const uint32_t declared = be32(chunk + 4);

@@ -47,6 +47,21 @@ size_t InputFile::readAt(int64_t offset, void* buffer, size_t bytes) const {
     return done;
 }
 
+size_t WindowedReader::readAt(int64_t offset, void* buffer, size_t bytes) {
+    if (bytes > windowBytes || offset < 0)
+        return file_.readAt(offset, buffer, bytes);
+    if (offset < windowAt_ || offset + int64_t(bytes) > windowAt_ + int64_t(window_.size())) {
+        window_.resize(windowBytes);
+        window_.resize(file_.readAt(offset, window_.data(), window_.size()));
+        windowAt_ = offset;
+    }
+    const size_t got = size_t(
+        std::clamp<int64_t>(windowAt_ + int64_t(window_.size()) - offset, 0, int64_t(bytes)));
+    std::copy_n(window_.begin() + std::ptrdiff_t(offset - windowAt_), got,
+                static_cast<unsigned char*>(buffer));
+    return got;
+}
+
 size_t ByteRange::read(void* buffer, size_t bytes) {
     const int64_t left = std::max<int64_t>(0, size() - pos);
     const size_t want = size_t(std::min<int64_t>(left, int64_t(bytes)));

@@ -29,6 +29,22 @@ class InputFile {
     int64_t size_;
 };
 
+// Small reads of a file served from one larger read around them: a chunk walk reads thousands of
+// headers of a few bytes each, mostly close together.
+class WindowedReader {
+  public:
+    static constexpr size_t windowBytes = 16 * 1024;
+
+    explicit WindowedReader(const InputFile& file) : file_(file) {}
+    // As InputFile::readAt.
+    size_t readAt(int64_t offset, void* buffer, size_t bytes);
+
+  private:
+    const InputFile& file_;
+    std::vector<unsigned char> window_;
+    int64_t windowAt_ = 0;
+};
+
 // Where an lseek-style seek from pos lands in a stream of size bytes; -1 for a bad whence or a
 // position before the start.
 int64_t seekTarget(int64_t pos, int64_t size, int64_t offset, int whence);

@@ -12,7 +12,9 @@ namespace vbmp3 {
 
 namespace {
 
-constexpr int kMaxChunks = 4096;
+// Far more than any real file has; the headers are read a window at a time, so even this many
+// costs milliseconds.
+constexpr int kMaxChunks = 1 << 20;
 constexpr int64_t kMaxInfoBytes = 64 * 1024;
 
 uint32_t le32(const uint8_t* p) {
@@ -54,9 +56,10 @@ bool readWave64(const InputFile& file, RiffInfo& info) {
     info.form = "WAVE";
     const int64_t fileEnd = file.size();
     int64_t pos = 40;
+    WindowedReader headers(file);
     for (int i = 0; i < kMaxChunks && pos + 24 <= fileEnd; ++i) {
         uint8_t chunk[24];
-        if (file.readAt(pos, chunk, sizeof chunk) != sizeof chunk)
+        if (headers.readAt(pos, chunk, sizeof chunk) != sizeof chunk)
             break;
         const uint64_t declared = le64(chunk + 16); // header included
         const int64_t begin = pos + 24;
@@ -119,9 +122,10 @@ bool readRiff(const InputFile& file, RiffInfo& info) {
 
     const int64_t fileEnd = file.size();
     int64_t pos = 12;
+    WindowedReader headers(file);
     for (int i = 0; i < kMaxChunks && pos + 8 <= fileEnd; ++i) {
         uint8_t chunk[8];
-        if (file.readAt(pos, chunk, sizeof chunk) != sizeof chunk)
+        if (headers.readAt(pos, chunk, sizeof chunk) != sizeof chunk)
             break;
         const int64_t begin = pos + 8;
         const uint32_t declared = le32(chunk + 4);
