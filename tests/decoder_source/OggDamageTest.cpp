@@ -137,9 +137,11 @@ const DamageCase kDamage[] = {
     {"vorbis_granule_backwards_late", "paged.ogg", granuleOfPage(-1, backwards), 1, 2048, true},
     {"vorbis_granule_absurd_mid", "paged.ogg", granuleOfPage(0.5, absurd), 1, 0, true},
     {"vorbis_granule_absurd_last", "paged.ogg", granuleOfPage(1, absurd), 1, 4096, true},
-    {"opus_comment_count", "paged.opus", commentCount(8), 1, 0, false},
+    // A count past the comments: those that are whole are still read. A length past the packet
+    // in the first comment leaves nothing to read.
+    {"opus_comment_count", "paged.opus", commentCount(8), 1, 0, true},
     {"opus_comment_length", "paged.opus", commentLengthPastPacket(8), 1, 0, false},
-    {"vorbis_comment_count", "paged.ogg", commentCount(7), 1, 0, false},
+    {"vorbis_comment_count", "paged.ogg", commentCount(7), 1, 0, true},
     {"vorbis_comment_length", "paged.ogg", commentLengthPastPacket(7), 1, 0, false},
 };
 

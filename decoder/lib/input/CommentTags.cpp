@@ -15,6 +15,11 @@ namespace vbmp3 {
 
 namespace {
 
+uint32_t le32(std::span<const uint8_t> data, size_t at) {
+    return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+           uint32_t(data[at + 3]) << 24;
+}
+
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::toupper(uint8_t(x)) == std::toupper(uint8_t(y));
@@ -110,6 +115,27 @@ void PlaybackTags::fillMeta(TrackMeta& meta) const {
         constexpr int64_t kFar = std::numeric_limits<int64_t>::max() / 4;
         meta.loopStart = std::min(*loopStart, kFar);
         meta.loopEnd = loopLength ? meta.loopStart + std::min(*loopLength, kFar) : *loopEnd;
+    }
+}
+
+void readCommentBlock(std::span<const uint8_t> block, PlaybackTags& tags) {
+    if (block.size() < 8)
+        return;
+    const uint64_t vendor = le32(block, 0);
+    size_t at = 4;
+    if (vendor > block.size() - at - 4)
+        return;
+    at += size_t(vendor);
+    const uint32_t count = le32(block, at);
+    at += 4;
+    for (uint32_t i = 0; i < count && block.size() - at >= 4; ++i) {
+        const uint32_t bytes = le32(block, at);
+        at += 4;
+        if (bytes > block.size() - at)
+            return;
+        tags.addComment(
+            std::string_view(reinterpret_cast<const char*>(block.data() + at), size_t(bytes)));
+        at += bytes;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace vbmp3 {
@@ -32,5 +33,11 @@ struct PlaybackTags {
     // loop points (LOOPLENGTH before LOOPEND when both are given).
     void fillMeta(TrackMeta& meta) const;
 };
+
+// The comments of a Vorbis comment block (vendor, count, comments), as FLAC's VORBIS_COMMENT
+// block, Vorbis's comment header and Opus's OpusTags carry it after their own mark. Counts and
+// lengths are not trusted: a comment that runs past the block ends the reading, and what was
+// read before it stays.
+void readCommentBlock(std::span<const uint8_t> block, PlaybackTags& tags);
 
 } // namespace vbmp3

@@ -67,7 +67,7 @@ std::optional<StreamLayout> readLayout(const InputFile& file, int64_t begin) {
             commentsRead = true;
             std::vector<uint8_t> comments(std::min(bytes, kMaxCommentBytes));
             comments.resize(file.readAt(at + 4, comments.data(), comments.size()));
-            readFlacComments(comments, layout.tags);
+            readCommentBlock(comments, layout.tags);
         }
         at += 4 + int64_t(bytes);
     }

@@ -17,11 +17,6 @@ uint64_t be(std::span<const uint8_t> data, size_t at, size_t bytes) {
     return value;
 }
 
-uint32_t le32(std::span<const uint8_t> data, size_t at) {
-    return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
-           uint32_t(data[at + 3]) << 24;
-}
-
 constexpr uint64_t kTotalMask = (uint64_t(1) << 36) - 1;
 
 uint8_t crc8(std::span<const uint8_t> data) {
@@ -192,27 +187,6 @@ std::optional<int64_t> flacLastFrameEnd(std::span<const uint8_t> tail, const Fla
         }
     }
     return std::nullopt;
-}
-
-void readFlacComments(std::span<const uint8_t> block, PlaybackTags& tags) {
-    if (block.size() < 8)
-        return;
-    const uint64_t vendor = le32(block, 0);
-    size_t at = 4;
-    if (vendor > block.size() - at - 4)
-        return;
-    at += size_t(vendor);
-    const uint32_t count = le32(block, at);
-    at += 4;
-    for (uint32_t i = 0; i < count && block.size() - at >= 4; ++i) {
-        const uint32_t bytes = le32(block, at);
-        at += 4;
-        if (bytes > block.size() - at)
-            return;
-        tags.addComment(
-            std::string_view(reinterpret_cast<const char*>(block.data() + at), size_t(bytes)));
-        at += bytes;
-    }
 }
 
 } // namespace vbmp3

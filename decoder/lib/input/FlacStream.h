@@ -2,8 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "CommentTags.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -49,9 +47,5 @@ uint16_t flacCrc16(std::span<const uint8_t> data, uint16_t crc = 0);
 // whole.
 std::optional<int64_t> flacLastFrameEnd(std::span<const uint8_t> tail, const FlacStreamInfo& info,
                                         int nominalBlock);
-
-// The comments of a VORBIS_COMMENT block into tags. Counts and lengths are not trusted: a
-// comment that runs past the block ends the reading, and what was read before it stays.
-void readFlacComments(std::span<const uint8_t> block, PlaybackTags& tags);
 
 } // namespace vbmp3

@@ -169,11 +169,20 @@ int64_t oggLinksEnd(const InputFile& file, int64_t end, std::string_view idMark)
     return inGroup && !firstGroup && !groupHasMark ? groupAt : end;
 }
 
-std::vector<ByteEdit> blankCommentPacket(const InputFile& file, int64_t end,
-                                         std::span<const uint8_t> emptyComment) {
+namespace {
+
+// The first link's comment packet (its second packet) where it starts: the page, the offset of
+// the packet in the page's body, and how many of its bytes lie on that page.
+struct CommentPlace {
+    OggPage page;
+    int64_t inBody = 0;
+    int64_t bytesHere = 0;
+};
+
+std::optional<CommentPlace> findCommentPacket(const InputFile& file, int64_t end) {
     auto first = readOggPage(file, 0, end);
     if (!first || !first->firstOfStream())
-        return {};
+        return std::nullopt;
     // Walk the first stream's lacing values to where its second packet starts.
     int packet = 0;
     std::optional<OggPage> page = first;
@@ -182,24 +191,13 @@ std::vector<ByteEdit> blankCommentPacket(const InputFile& file, int64_t end,
             int64_t inBody = 0;
             for (size_t i = 0; i < page->lacing.size(); ++i) {
                 if (packet == 1) {
-                    // The bytes of this packet that lie on this page.
                     int64_t here = 0;
                     for (size_t j = i; j < page->lacing.size(); ++j) {
                         here += page->lacing[j];
                         if (page->lacing[j] < 255)
                             break;
                     }
-                    if (here < int64_t(emptyComment.size()))
-                        return {};
-                    std::vector<uint8_t> bytes(size_t(page->end() - page->offset));
-                    if (file.readAt(page->offset, bytes.data(), bytes.size()) != bytes.size())
-                        return {};
-                    const size_t at = size_t(page->headerBytes + inBody);
-                    std::copy(emptyComment.begin(), emptyComment.end(), bytes.begin() + at);
-                    std::fill(bytes.begin() + std::ptrdiff_t(at + emptyComment.size()),
-                              bytes.begin() + std::ptrdiff_t(at + size_t(here)), 0);
-                    setOggPageCrc(bytes);
-                    return {ByteEdit{page->offset, std::move(bytes)}};
+                    return CommentPlace{*page, inBody, here};
                 }
                 inBody += page->lacing[i];
                 if (page->lacing[i] < 255)
@@ -208,7 +206,38 @@ std::vector<ByteEdit> blankCommentPacket(const InputFile& file, int64_t end,
         }
         page = readOggPage(file, page->end(), end);
     }
-    return {};
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<ByteEdit> blankCommentPacket(const InputFile& file, int64_t end,
+                                         std::span<const uint8_t> emptyComment) {
+    const auto place = findCommentPacket(file, end);
+    if (!place || place->bytesHere < int64_t(emptyComment.size()))
+        return {};
+    const OggPage& page = place->page;
+    std::vector<uint8_t> bytes(size_t(page.end() - page.offset));
+    if (file.readAt(page.offset, bytes.data(), bytes.size()) != bytes.size())
+        return {};
+    const size_t at = size_t(page.headerBytes + place->inBody);
+    std::copy(emptyComment.begin(), emptyComment.end(), bytes.begin() + std::ptrdiff_t(at));
+    std::fill(bytes.begin() + std::ptrdiff_t(at + emptyComment.size()),
+              bytes.begin() + std::ptrdiff_t(at + size_t(place->bytesHere)), 0);
+    setOggPageCrc(bytes);
+    return {ByteEdit{page.offset, std::move(bytes)}};
+}
+
+void readRefusedComments(const InputFile& file, int64_t end, std::span<const uint8_t> mark,
+                         PlaybackTags& tags) {
+    const auto place = findCommentPacket(file, end);
+    if (!place)
+        return;
+    std::vector<uint8_t> packet(size_t(place->bytesHere));
+    packet.resize(file.readAt(place->page.offset + place->page.headerBytes + place->inBody,
+                              packet.data(), packet.size()));
+    if (packet.size() >= mark.size() && std::equal(mark.begin(), mark.end(), packet.begin()))
+        readCommentBlock(std::span(packet).subspan(mark.size()), tags);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "CommentTags.h"
 #include "InputFile.h"
 
 #include <cstdint>
@@ -64,6 +65,12 @@ int64_t oggLinksEnd(const InputFile& file, int64_t end, std::string_view idMark)
 // replacement.
 std::vector<ByteEdit> blankCommentPacket(const InputFile& file, int64_t end,
                                          std::span<const uint8_t> emptyComment);
+
+// The tags of a stream whose first comment packet the decoder refused and was shown blanked
+// (openOggRepaired's last step): read from the file's own packet, after its codec's `mark`, as
+// far as they are whole on its first page, where title and artist come.
+void readRefusedComments(const InputFile& file, int64_t end, std::span<const uint8_t> mark,
+                         PlaybackTags& tags);
 
 // Opens the stream the way a player should when the decoder refuses it: as it is; else only its
 // links of the first link's kind (`idMark`), if a link of another codec follows them; else
