@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStandardPaths>
@@ -402,9 +403,19 @@ bool MainWindow::start(const QByteArray& commandLine) {
         folder_ = firstFolder();
     else if (isFolder(*saved))
         folder_ = *saved;
-    if (!commandLine.isEmpty())
-        player_.openFile(commandLine);
     focusFirstTabStop();
+    if (!commandLine.isEmpty()) {
+        // The file's result comes once the library has opened it: Play then takes the focus,
+        // unless the user has already put it somewhere else.
+        connect(
+            &player_, &Player::transportEnabledChanged, this,
+            [this, given = QPointer<QWidget>(focusWidget())] {
+                if (focusWidget() == given)
+                    focusFirstTabStop();
+            },
+            Qt::SingleShotConnection);
+        player_.openFile(commandLine);
+    }
     return true;
 }
 
