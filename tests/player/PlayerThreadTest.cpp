@@ -52,23 +52,36 @@ struct SignalLog {
 
 // A fake library whose named call waits until the test lets it go on (at most a few seconds,
 // so a player that waits for it on the test's thread fails instead of hanging).
+// The fake's record is read once the library's thread has ended or every result is in.
 struct HeldLibrary {
     FakeDecoder fake;
-    std::string heldCall;
     std::counting_semaphore<64> going{0};
     bool everHeld = false;
     bool letGoInTime = true;
 
     HeldLibrary() {
         fake.beforeCall = [this](const FakeDecoder::Call& call) {
-            if (call.name != heldCall)
+            if (call.name != held())
                 return;
             everHeld = true;
             if (!going.try_acquire_for(3s))
                 letGoInTime = false;
         };
     }
+    // Set while the library's thread may be calling.
+    void hold(const std::string& call) {
+        const std::lock_guard lock(mutex_);
+        heldCall_ = call;
+    }
     void letGo(int calls = 1) { going.release(calls); }
+
+  private:
+    std::string held() {
+        const std::lock_guard lock(mutex_);
+        return heldCall_;
+    }
+    std::mutex mutex_;
+    std::string heldCall_;
 };
 
 struct Shown {
@@ -106,6 +119,7 @@ Outcome runInline(bool openFirst, const Commands& commands) {
     SignalLog log(player);
     fake.clear();
     commands(player, fake);
+    player.closeLibrary();
     return {fake.trace({"open", "close", "play", "pause", "stop", "restart", "seek", "setVolume",
                         "setPlaybackOptions", "getState"}),
             log.lines, Shown::of(player)};
@@ -178,7 +192,7 @@ TEST(PlayerThread, CommandsQueuedBehindASlowCallEndAsIfEachCallReturnedAtOnce) {
         library.fake.clear();
         const Shown before = Shown::of(player);
         SignalLog log(player);
-        library.heldCall = row.heldCall;
+        library.hold(row.heldCall);
         row.commands(player, library.fake);
         // Nothing has come back yet: the first call still waits inside the library.
         QTest::qWait(20);
@@ -190,11 +204,12 @@ TEST(PlayerThread, CommandsQueuedBehindASlowCallEndAsIfEachCallReturnedAtOnce) {
         QTest::qWait(50);
         EXPECT_TRUE(library.everHeld);
         EXPECT_TRUE(library.letGoInTime);
+        EXPECT_TRUE(Shown::of(player) == expected.shown);
+        player.closeLibrary();
         EXPECT_EQ(library.fake.trace({"open", "close", "play", "pause", "stop", "restart", "seek",
                                       "setVolume", "setPlaybackOptions", "getState"}),
                   expected.calls);
         EXPECT_EQ(log.lines, expected.signalsSent);
-        EXPECT_TRUE(Shown::of(player) == expected.shown);
     }
 }
 
@@ -208,16 +223,17 @@ TEST(PlayerThread, APollQueuedBehindStopDoesNotPlayAgain) {
     player.openFile("/music/a.mp3");
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.polling(); }, 5000));
     library.fake.clear();
-    library.heldCall = "stop";
+    library.hold("stop");
     player.stop();
     player.poll();
     EXPECT_TRUE(player.polling());
     library.letGo();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !player.polling(); }, 5000));
     QTest::qWait(50);
-    EXPECT_EQ(library.fake.trace({"play", "stop", "restart"}), "stop");
     EXPECT_EQ(player.state(), Player::stopped);
     EXPECT_FALSE(player.seekEnabled());
+    player.closeLibrary();
+    EXPECT_EQ(library.fake.trace({"play", "stop", "restart"}), "stop");
 }
 
 // Asked while the library is held up, the position comes from the last reading and the clock;
@@ -239,7 +255,7 @@ TEST(PlayerThread, PositionAnswersAtOnceAndFollowsSeeks) {
     EXPECT_LT(heardAtJumps.front(), 130000000);
 
     // The library is busy with a call that does not return: the position still answers.
-    library.heldCall = "getState";
+    library.hold("getState");
     player.pause();
     const qint64 heard = player.heardMicroseconds();
     EXPECT_GE(heard, 120000000);
@@ -262,7 +278,7 @@ TEST(PlayerThread, SpectrumRequestsDoNotPileUp) {
     library.fake.specA[0] = 7;
     Player player(library.fake, Player::CallsOn::OwnThread);
     player.startLibrary();
-    library.heldCall = "getSpectrum";
+    library.hold("getSpectrum");
     std::array<int32_t, VBMP3_SPECTRUM_VALUES> left{};
     std::array<int32_t, VBMP3_SPECTRUM_VALUES> right{};
     for (int frame = 0; frame < 3; ++frame) {
@@ -284,7 +300,7 @@ TEST(PlayerThread, ClosingWaitsForQueuedCallsAndAppliesNothingAfter) {
     HeldLibrary library;
     auto player = std::make_unique<Player>(library.fake, Player::CallsOn::OwnThread);
     player->startLibrary();
-    library.heldCall = "open";
+    library.hold("open");
     player->openFile("/music/a.mp3");
     player->play();
     library.letGo();
@@ -297,7 +313,7 @@ TEST(PlayerThread, ClosingWaitsForQueuedCallsAndAppliesNothingAfter) {
     HeldLibrary other;
     auto gone = std::make_unique<Player>(other.fake, Player::CallsOn::OwnThread);
     gone->startLibrary();
-    other.heldCall = "open";
+    other.hold("open");
     gone->openFile("/music/a.mp3");
     gone->seekToSecond(3);
     other.letGo();
