@@ -35,6 +35,14 @@ std::optional<bool> pollingAfter(const PlayCalls& calls) {
     return calls.succeeded;
 }
 
+// The state the play command's calls leave, as the player then shows it.
+int32_t stateAfter(const PlayCalls& calls) {
+    if (calls.succeeded &&
+        (calls.state == VBMP3_STATE_STOPPED || calls.state == VBMP3_STATE_PAUSED))
+        return VBMP3_STATE_PLAYING;
+    return calls.state;
+}
+
 std::unique_ptr<LibraryCalls> libraryCalls(Decoder& decoder, Player::CallsOn callsOn) {
     if (callsOn == Player::CallsOn::OwnThread)
         return std::make_unique<LibraryThread>(decoder);
@@ -50,6 +58,11 @@ struct Player::TrackOpening {
     QByteArray path;
     PlayCalls play;
     TimingReading timing;
+};
+
+struct Player::Pausing {
+    StateReport found;
+    bool pausedNow = false;
 };
 
 struct Player::PollReport {
@@ -143,6 +156,8 @@ void Player::openFile(const QByteArray& path) {
             opening.path = QByteArray(bytes.constData());
             view_.trackOpen = start.opened;
             view_.track = opening.track;
+            if (opening.closedPrevious || start.opened)
+                view_.state = start.opened ? stateAfter(start.play) : stopped;
             view_.polling = start.opened && pollingAfter(start.play).value_or(view_.polling);
             // Read after the calls the head start makes ahead, so they stay the same calls.
             if (start.opened)
@@ -182,13 +197,8 @@ void Player::applyOpening(const TrackOpening& opening) {
 }
 
 void Player::play() {
-    library_->call(
-        [this](Decoder& library) {
-            const PlayCalls calls = playCalls(library);
-            view_.polling = pollingAfter(calls).value_or(view_.polling);
-            return calls;
-        },
-        [this](const PlayCalls& calls) { showPlayCalls(calls); });
+    library_->call([this](Decoder& library) { return playCallsOn(library); },
+                   [this](const PlayCalls& calls) { showPlayCalls(calls); });
 }
 
 void Player::showPlayCalls(const PlayCalls& calls) {
@@ -211,31 +221,66 @@ void Player::showPlayCalls(const PlayCalls& calls) {
 }
 
 void Player::pause() {
-    struct Pausing {
-        StateReport found;
-        bool pausedNow = false;
+    library_->call([this](Decoder& library) { return pauseCallsOn(library); },
+                   [this](const Pausing& pausing) { showPausing(pausing); });
+}
+
+// Decided by the library's state as the commands before it left it, as Play and Pause decide
+// by asking it.
+void Player::playOrPause() {
+    struct Toggling {
+        bool pausing = false;
+        Pausing pause;
+        PlayCalls play;
     };
     library_->call(
         [this](Decoder& library) {
-            Pausing pausing;
-            pausing.found.state = library.getState(&pausing.found.position);
-            if (pausing.found.state == playing) {
-                pausing.pausedNow = library.pause() != 0;
-                view_.polling = !pausing.pausedNow;
-            }
-            return pausing;
+            Toggling toggling;
+            toggling.pausing = view_.state == playing;
+            if (toggling.pausing)
+                toggling.pause = pauseCallsOn(library);
+            else
+                toggling.play = playCallsOn(library);
+            return toggling;
         },
-        [this](const Pausing& pausing) {
-            showState(pausing.found);
-            if (pausing.found.state != playing)
-                return;
-            // A pause that fails leaves playback running, so the poll goes on.
-            if (pausing.pausedNow) {
-                clock_.pause(SteadyClock::now());
-                setState(paused);
-            }
-            setPolling(!pausing.pausedNow);
+        [this](const Toggling& toggling) {
+            if (toggling.pausing)
+                showPausing(toggling.pause);
+            else
+                showPlayCalls(toggling.play);
         });
+}
+
+PlayCalls Player::playCallsOn(Decoder& library) {
+    const PlayCalls calls = playCalls(library);
+    view_.polling = pollingAfter(calls).value_or(view_.polling);
+    view_.state = stateAfter(calls);
+    return calls;
+}
+
+Player::Pausing Player::pauseCallsOn(Decoder& library) {
+    Pausing pausing;
+    pausing.found.state = library.getState(&pausing.found.position);
+    view_.state = pausing.found.state;
+    if (pausing.found.state == playing) {
+        pausing.pausedNow = library.pause() != 0;
+        view_.polling = !pausing.pausedNow;
+        if (pausing.pausedNow)
+            view_.state = paused;
+    }
+    return pausing;
+}
+
+void Player::showPausing(const Pausing& pausing) {
+    showState(pausing.found);
+    if (pausing.found.state != playing)
+        return;
+    // A pause that fails leaves playback running, so the poll goes on.
+    if (pausing.pausedNow) {
+        clock_.pause(SteadyClock::now());
+        setState(paused);
+    }
+    setPolling(!pausing.pausedNow);
 }
 
 void Player::stop() {
@@ -247,9 +292,12 @@ void Player::stop() {
         [this](Decoder& library) {
             Stopping stopping;
             stopping.found.state = library.getState(&stopping.found.position);
+            view_.state = stopping.found.state;
             if (stopping.found.state > stopped) {
                 stopping.stillRunning = library.stop() == 0;
                 view_.polling = stopping.stillRunning;
+                if (!stopping.stillRunning)
+                    view_.state = stopped;
             }
             return stopping;
         },
@@ -284,9 +332,10 @@ void Player::toggleAnalyzer() {
     // Switched off, it stops at once; switched on, it starts once the library says it plays.
     stopDancerUnlessPlaying();
     library_->call(
-        [](Decoder& library) {
+        [this](Decoder& library) {
             StateReport report;
             report.state = library.getState(&report.position);
+            view_.state = report.state;
             return report;
         },
         [this](const StateReport& report) {
@@ -321,11 +370,14 @@ void Player::poll() {
                 return report;
             }
             report.state.state = library.getState(&report.state.position);
+            view_.state = report.state.state;
             if (report.state.state == stopped) {
                 // The track has ended, or playback stopped for another reason.
                 report.replayTried = repeat;
                 report.replayed = repeat && library.play() != 0;
                 view_.polling = report.replayed;
+                if (report.replayed)
+                    view_.state = playing;
             } else if (view_.loops) {
                 report.timing = readTiming(library);
             }
@@ -379,9 +431,10 @@ void Player::seekToSecondAt(int32_t second, int barValue) {
     seekValue_ = barValue;
     ++seeksPending_;
     library_->call(
-        [second](Decoder& library) {
+        [this, second](Decoder& library) {
             Seeking seeking;
             seeking.found.state = library.getState(&seeking.found.position);
+            view_.state = seeking.found.state;
             seeking.seeking = seeking.found.state > stopped;
             if (seeking.seeking)
                 library.seek(second);

@@ -109,6 +109,8 @@ class Player : public QObject {
     // Plays from the start when stopped, resumes when paused.
     void play();
     void pause();
+    // Pauses while playing, else plays: one key for both, as the desktop's media keys have.
+    void playOrPause();
     void stop();
     // With a library that loops by itself, the track goes on seamlessly; with an older one the
     // poll plays it again once it has ended.
@@ -159,13 +161,21 @@ class Player : public QObject {
         TrackDetails track;
         bool loops = false;
         bool polling = false;
+        // As the player shows it once the results so far are in.
+        int32_t state = stopped;
     };
     struct StateReport {
         int32_t state = stopped;
         int32_t position = 0;
     };
     struct TrackOpening;
+    struct Pausing;
     struct PollReport;
+
+    // A command's calls, made on the library's side.
+    PlayCalls playCallsOn(Decoder& library);
+    Pausing pauseCallsOn(Decoder& library);
+    void showPausing(const Pausing& pausing);
 
     void applyOpening(const TrackOpening& opening);
     void applyPoll(const PollReport& report);

@@ -164,6 +164,11 @@ TEST(PlayerThread, CommandsQueuedBehindASlowCallEndAsIfEachCallReturnedAtOnce) {
              p.openFile("/music/b.mp3");
              p.play();
          }},
+        {"play-pause twice", true, "pause",
+         [](Player& p, FakeDecoder&) {
+             p.playOrPause();
+             p.playOrPause();
+         }},
         {"an open that fails, then play", false, "open",
          [](Player& p, FakeDecoder& fake) {
              fake.script("open", {1, 0});
