@@ -13,7 +13,6 @@ class InlineLibraryCalls : public LibraryCalls {
     void post(Job job, Done done) override;
     void runNow(const Job& job) override;
     void finish() override { finished_ = true; }
-    bool immediate() const override { return true; }
 
   private:
     Decoder& library_;

@@ -27,8 +27,6 @@ class LibraryCalls {
     virtual void runNow(const Job& job) = 0;
     // Waits for every job posted so far and ends: nothing runs or is applied afterwards.
     virtual void finish() = 0;
-    // Whether results are applied before post() returns.
-    virtual bool immediate() const = 0;
 
     // A job returning a value, handed to apply on the poster's thread.
     template <class Calls, class Apply> void call(Calls calls, Apply apply) {

@@ -20,7 +20,6 @@ class LibraryThread : public QObject, public LibraryCalls {
     void post(Job job, Done done) override;
     void runNow(const Job& job) override;
     void finish() override;
-    bool immediate() const override { return false; }
 
   private:
     Decoder& library_;
