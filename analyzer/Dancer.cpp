@@ -16,8 +16,8 @@ std::pair<QPoint, QPoint> block(const TileCopy& copy) {
 
 } // namespace
 
-Dancer::Dancer(Decoder& decoder, AnalyzerBox& box, QObject* parent)
-    : QObject(parent), decoder_(decoder), box_(box), spriteSheet_(dancer_xpm) {
+Dancer::Dancer(Player& player, AnalyzerBox& box, QObject* parent)
+    : QObject(parent), player_(player), box_(box), spriteSheet_(dancer_xpm) {
     frameTimer_.setTimerType(Qt::PreciseTimer);
     frameTimer_.setInterval(frameIntervalMs);
     connect(&frameTimer_, &QTimer::timeout, this, &Dancer::nextFrame);
@@ -41,7 +41,7 @@ void Dancer::setShown(bool shown) {
 }
 
 void Dancer::nextFrame() {
-    decoder_.getSpectrum(left_.data(), right_.data());
+    player_.readSpectrum(left_.data(), right_.data());
     const DancerFrame frame = dancerFrame(state_, run_, left_, right_, random_.next());
     state_ = frame.state;
     run_ = frame.run;

@@ -4,7 +4,7 @@
 
 #include "DancerFrame.h"
 #include "DancerRandom.h"
-#include "Decoder.h"
+#include "Player.h"
 
 #include <QObject>
 #include <QPixmap>
@@ -13,9 +13,9 @@
 
 class AnalyzerBox;
 
-// The dancer in the analyzer box: about 30 frames a second, each asking the library for the
-// spectrum, working out the next frame and copying its tiles into the box. Where it stands
-// survives from one run to the next.
+// The dancer in the analyzer box: about 30 frames a second, each taking the player's latest
+// spectrum (and asking the library for the next), working out the next frame and copying its tiles
+// into the box. Where it stands survives from one run to the next.
 class Dancer : public QObject {
     Q_OBJECT
 
@@ -24,7 +24,7 @@ class Dancer : public QObject {
     // wake-up costs more than a frame's own arithmetic.
     static constexpr int frameIntervalMs = 33;
 
-    Dancer(Decoder& decoder, AnalyzerBox& box, QObject* parent = nullptr);
+    Dancer(Player& player, AnalyzerBox& box, QObject* parent = nullptr);
 
     const DancerState& state() const { return state_; }
     bool running() const { return frameTimer_.isActive(); }
@@ -41,7 +41,7 @@ class Dancer : public QObject {
     void nextFrame();
     void redraw();
 
-    Decoder& decoder_;
+    Player& player_;
     AnalyzerBox& box_;
     QPixmap spriteSheet_;
     QTimer frameTimer_;

@@ -263,12 +263,8 @@ void MprisService::pause() {
 }
 
 void MprisService::playPause() {
-    if (!player_.trackOpen())
-        return;
-    if (player_.state() == Player::playing)
-        player_.pause();
-    else
-        player_.play();
+    if (player_.trackOpen())
+        player_.playOrPause();
 }
 
 void MprisService::stop() {

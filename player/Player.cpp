@@ -2,22 +2,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Player.h"
 
+#include "InlineLibraryCalls.h"
+#include "LibraryThread.h"
 #include "StartDefaults.h"
 #include "TrackTitle.h"
 
 #include <QByteArray>
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
-constexpr qint64 kMicroseconds = 1000000;
-
-// Frames to microseconds without overflow, for any length a file can claim.
-qint64 toMicroseconds(int64_t frames, int32_t rate) {
-    if (frames <= 0 || rate <= 0)
-        return 0;
-    return frames / rate * kMicroseconds + frames % rate * kMicroseconds / rate;
-}
+using SteadyClock = std::chrono::steady_clock;
 
 // As many seconds a step as it takes to fit the whole track into the bar.
 int stepSecondsFor(int32_t length) {
@@ -25,19 +21,79 @@ int stepSecondsFor(int32_t length) {
         1, int((int64_t(std::max(length, 0)) + Player::seekBarLimit - 1) / Player::seekBarLimit));
 }
 
+TimingReading readTiming(Decoder& library) {
+    TimingReading reading;
+    reading.state = library.getTiming(&reading.heardFrame, &reading.lengthFrames, &reading.rate);
+    reading.readAt = SteadyClock::now();
+    return reading;
+}
+
+// Whether the poll runs after the play command's calls; unchanged when they found it playing.
+std::optional<bool> pollingAfter(const PlayCalls& calls) {
+    if (calls.state == VBMP3_STATE_PLAYING)
+        return std::nullopt;
+    return calls.succeeded;
+}
+
+// The state the play command's calls leave, as the player then shows it.
+int32_t stateAfter(const PlayCalls& calls) {
+    if (calls.succeeded &&
+        (calls.state == VBMP3_STATE_STOPPED || calls.state == VBMP3_STATE_PAUSED))
+        return VBMP3_STATE_PLAYING;
+    return calls.state;
+}
+
+std::unique_ptr<LibraryCalls> libraryCalls(Decoder& decoder, Player::CallsOn callsOn) {
+    if (callsOn == Player::CallsOn::OwnThread)
+        return std::make_unique<LibraryThread>(decoder);
+    return std::make_unique<InlineLibraryCalls>(decoder);
+}
+
 } // namespace
 
-Player::Player(Decoder& decoder, QObject* parent)
-    : QObject(parent), decoder_(decoder), volume_(kLibraryStart.volume),
+struct Player::TrackOpening {
+    bool closedPrevious = false;
+    bool opened = false;
+    TrackDetails track;
+    QByteArray path;
+    PlayCalls play;
+    TimingReading timing;
+};
+
+struct Player::Pausing {
+    StateReport found;
+    bool pausedNow = false;
+};
+
+struct Player::PollReport {
+    bool skipped = false;
+    StateReport state;
+    bool replayTried = false;
+    bool replayed = false;
+    std::optional<TimingReading> timing;
+};
+
+Player::Player(Decoder& decoder, CallsOn callsOn, QObject* parent)
+    : QObject(parent), library_(libraryCalls(decoder, callsOn)), volume_(kLibraryStart.volume),
       title_(QStringLiteral("Welcome to zemplay")) {
     pollTimer_.setInterval(pollIntervalMs);
     connect(&pollTimer_, &QTimer::timeout, this, &Player::poll);
 }
 
-// The launcher's head start makes the same calls ahead, from the same description.
+// The library's thread ends here, before any field a late result would touch is gone.
+Player::~Player() {
+    library_->finish();
+}
+
+// The launcher's head start makes the same calls ahead, from the same description. The window
+// is not shown yet: it waits for the answer.
 bool Player::startLibrary() {
+    bool started = false;
     int32_t volume = 0;
-    if (!startLibraryCalls(decoder_, kLibraryStart, &volume))
+    library_->runNow([&started, &volume](Decoder& library) {
+        started = startLibraryCalls(library, kLibraryStart, &volume);
+    });
+    if (!started)
         return false;
     // The volume bar cannot show anything else; it then keeps its value and sends nothing.
     if (volumeSentBack(volume, volume_, volumeMaximum))
@@ -51,49 +107,79 @@ bool Player::startLibrary() {
 void Player::sendPlaybackOptions() {
     if (!libraryStarted_)
         return;
+    const bool repeat = repeat_;
     const int32_t flags =
-        (repeat_ ? VBMP3_OPTION_LOOP : 0) | (loudness_ ? VBMP3_OPTION_TRACK_GAIN : 0);
-    libraryLoops_ = decoder_.setPlaybackOptions(flags) != 0 && repeat_;
-    lastHeard_ = -1;
+        (repeat ? VBMP3_OPTION_LOOP : 0) | (loudness_ ? VBMP3_OPTION_TRACK_GAIN : 0);
+    library_->call(
+        [this, flags, repeat](Decoder& library) {
+            view_.loops = library.setPlaybackOptions(flags) != 0 && repeat;
+            return true;
+        },
+        [this](bool) { lastHeard_ = -1; });
 }
 
 // Polled, so a loop shorter than the poll's interval may turn unseen; the seek bar follows all
 // the same.
-void Player::noticeLoopTurn() {
-    if (!libraryLoops_)
-        return;
-    const qint64 heard = heardMicroseconds();
+void Player::noticeLoopTurn(int64_t heard) {
     if (lastHeard_ >= 0 && heard < lastHeard_)
         emit positionJumped(position_);
     lastHeard_ = heard;
 }
 
 void Player::closeLibrary() {
-    if (trackOpen_)
-        decoder_.close();
-    decoder_.free();
+    library_->post(
+        [this](Decoder& library) {
+            if (view_.trackOpen)
+                library.close();
+            view_.trackOpen = false;
+            library.free();
+        },
+        {});
+    library_->finish();
 }
 
 // The launcher's head start makes the same track start ahead, from the same description.
 void Player::openFile(const QByteArray& path) {
-    if (trackOpen_) {
-        decoder_.close();
-        setState(stopped);
-    }
+    library_->call(
+        [this, path](Decoder& library) {
+            TrackOpening opening;
+            opening.closedPrevious = view_.trackOpen;
+            if (view_.trackOpen)
+                library.close();
+            // The path and the record are read back whether the open succeeded or not.
+            QByteArray bytes = path;
+            TrackInfo8 record = view_.track.toRecord();
+            const TrackStartCalls start = trackStartCalls(library, bytes.data(), &record);
+            opening.opened = start.opened;
+            opening.play = start.play;
+            opening.track = TrackDetails::fromRecord(record);
+            opening.path = QByteArray(bytes.constData());
+            view_.trackOpen = start.opened;
+            view_.track = opening.track;
+            if (opening.closedPrevious || start.opened)
+                view_.state = start.opened ? stateAfter(start.play) : stopped;
+            view_.polling = start.opened && pollingAfter(start.play).value_or(view_.polling);
+            // Read after the calls the head start makes ahead, so they stay the same calls.
+            if (start.opened)
+                opening.timing = readTiming(library);
+            return opening;
+        },
+        [this](const TrackOpening& opening) { applyOpening(opening); });
+}
 
-    // The path and the record are read back whether the open succeeded or not.
-    QByteArray bytes = path;
-    TrackInfo8 record = track_.toRecord();
-    const TrackStartCalls start = trackStartCalls(decoder_, bytes.data(), &record);
-    trackOpen_ = start.opened;
-    track_ = TrackDetails::fromRecord(record);
-    filePath_ = QByteArray(bytes.constData());
+void Player::applyOpening(const TrackOpening& opening) {
+    if (opening.closedPrevious)
+        setState(stopped);
+    trackOpen_ = opening.opened;
+    track_ = opening.track;
+    filePath_ = opening.path;
     fileName_ = QFile::decodeName(filePath_);
     lengthMicroseconds_ = 0;
     emit trackChanged();
     emit transportEnabledChanged(trackOpen_);
 
     if (!trackOpen_) {
+        clock_.take(TimingReading{});
         setTitle(QStringLiteral("(Sorry, I can't play.)"), true);
         setSeekEnabled(false);
         setPolling(false);
@@ -105,16 +191,14 @@ void Player::openFile(const QByteArray& path) {
         (int64_t(track_.length) + seekStepSeconds_ - 1) / seekStepSeconds_, 0, seekBarLimit));
     emit seekBarChanged(seekValue_, seekMaximum_, seekEnabled_);
     setTitle(shownTitle(track_.title, fileName_), false);
-    showPlayCalls(start.play);
-    // Read after the calls the head start makes ahead, so they stay the same calls.
-    int64_t lengthFrames = 0;
-    int32_t rate = 0;
-    decoder_.getTiming(nullptr, &lengthFrames, &rate);
-    lengthMicroseconds_ = toMicroseconds(lengthFrames, rate);
+    clock_.take(opening.timing);
+    showPlayCalls(opening.play);
+    lengthMicroseconds_ = framesToMicroseconds(opening.timing.lengthFrames, opening.timing.rate);
 }
 
 void Player::play() {
-    showPlayCalls(playCalls(decoder_));
+    library_->call([this](Decoder& library) { return playCallsOn(library); },
+                   [this](const PlayCalls& calls) { showPlayCalls(calls); });
 }
 
 void Player::showPlayCalls(const PlayCalls& calls) {
@@ -127,31 +211,107 @@ void Player::showPlayCalls(const PlayCalls& calls) {
         setPolling(calls.succeeded);
         startDancerIfOn();
     } else if (calls.state == paused) {
-        if (calls.succeeded)
+        if (calls.succeeded) {
+            clock_.resume(SteadyClock::now());
             setState(playing);
+        }
         setPolling(calls.succeeded);
         startDancerIfOn();
     }
 }
 
 void Player::pause() {
-    if (queryState() != playing)
+    library_->call([this](Decoder& library) { return pauseCallsOn(library); },
+                   [this](const Pausing& pausing) { showPausing(pausing); });
+}
+
+// Decided by the library's state as the commands before it left it, as Play and Pause decide
+// by asking it.
+void Player::playOrPause() {
+    struct Toggling {
+        bool pausing = false;
+        Pausing pause;
+        PlayCalls play;
+    };
+    library_->call(
+        [this](Decoder& library) {
+            Toggling toggling;
+            toggling.pausing = view_.state == playing;
+            if (toggling.pausing)
+                toggling.pause = pauseCallsOn(library);
+            else
+                toggling.play = playCallsOn(library);
+            return toggling;
+        },
+        [this](const Toggling& toggling) {
+            if (toggling.pausing)
+                showPausing(toggling.pause);
+            else
+                showPlayCalls(toggling.play);
+        });
+}
+
+PlayCalls Player::playCallsOn(Decoder& library) {
+    const PlayCalls calls = playCalls(library);
+    view_.polling = pollingAfter(calls).value_or(view_.polling);
+    view_.state = stateAfter(calls);
+    return calls;
+}
+
+Player::Pausing Player::pauseCallsOn(Decoder& library) {
+    Pausing pausing;
+    pausing.found.state = library.getState(&pausing.found.position);
+    view_.state = pausing.found.state;
+    if (pausing.found.state == playing) {
+        pausing.pausedNow = library.pause() != 0;
+        view_.polling = !pausing.pausedNow;
+        if (pausing.pausedNow)
+            view_.state = paused;
+    }
+    return pausing;
+}
+
+void Player::showPausing(const Pausing& pausing) {
+    showState(pausing.found);
+    if (pausing.found.state != playing)
         return;
     // A pause that fails leaves playback running, so the poll goes on.
-    const bool pausedNow = decoder_.pause() != 0;
-    if (pausedNow)
+    if (pausing.pausedNow) {
+        clock_.pause(SteadyClock::now());
         setState(paused);
-    setPolling(!pausedNow);
+    }
+    setPolling(!pausing.pausedNow);
 }
 
 void Player::stop() {
-    if (queryState() <= stopped)
-        return;
-    const bool stillRunning = decoder_.stop() == 0;
-    if (!stillRunning)
-        setState(stopped);
-    setSeekEnabled(stillRunning);
-    setPolling(stillRunning);
+    struct Stopping {
+        StateReport found;
+        bool stillRunning = false;
+    };
+    library_->call(
+        [this](Decoder& library) {
+            Stopping stopping;
+            stopping.found.state = library.getState(&stopping.found.position);
+            view_.state = stopping.found.state;
+            if (stopping.found.state > stopped) {
+                stopping.stillRunning = library.stop() == 0;
+                view_.polling = stopping.stillRunning;
+                if (!stopping.stillRunning)
+                    view_.state = stopped;
+            }
+            return stopping;
+        },
+        [this](const Stopping& stopping) {
+            showState(stopping.found);
+            if (stopping.found.state <= stopped)
+                return;
+            if (!stopping.stillRunning) {
+                clock_.stop();
+                setState(stopped);
+            }
+            setSeekEnabled(stopping.stillRunning);
+            setPolling(stopping.stillRunning);
+        });
 }
 
 void Player::toggleRepeat() {
@@ -169,32 +329,85 @@ void Player::toggleLoudness() {
 void Player::toggleAnalyzer() {
     analyzerOn_ = !analyzerOn_;
     emit analyzerChanged(analyzerOn_);
-    const int32_t state = queryState();
-    if (analyzerOn_ && state == playing)
-        startDancerIfOn();
+    // Switched off, it stops at once; switched on, it starts once the library says it plays.
     stopDancerUnlessPlaying();
+    library_->call(
+        [this](Decoder& library) {
+            StateReport report;
+            report.state = library.getState(&report.position);
+            view_.state = report.state;
+            return report;
+        },
+        [this](const StateReport& report) {
+            showState(report);
+            if (analyzerOn_ && report.state == playing)
+                startDancerIfOn();
+            stopDancerUnlessPlaying();
+        });
 }
 
 void Player::setVolume(int volume) {
     volume_ = std::clamp(volume, 0, volumeMaximum);
-    decoder_.setVolume(volume_, volume_);
+    const int32_t level = volume_;
+    library_->post([level](Decoder& library) { library.setVolume(level, level); }, {});
     emit volumeChanged(volume_);
 }
 
 void Player::poll() {
-    if (queryState() == stopped) {
-        // The track has ended, or playback stopped for another reason.
+    // One poll at a time: while the library is busy, a second one would only repeat the first.
+    if (pollPending_)
+        return;
+    pollPending_ = true;
+    const bool repeat = repeat_;
+    const bool fromRunningPoll = polling();
+    library_->call(
+        [this, repeat, fromRunningPoll](Decoder& library) {
+            PollReport report;
+            // A command queued before this poll has ended playback: the poll was not meant to
+            // run any more.
+            if (fromRunningPoll && !view_.polling) {
+                report.skipped = true;
+                return report;
+            }
+            report.state.state = library.getState(&report.state.position);
+            view_.state = report.state.state;
+            if (report.state.state == stopped) {
+                // The track has ended, or playback stopped for another reason.
+                report.replayTried = repeat;
+                report.replayed = repeat && library.play() != 0;
+                view_.polling = report.replayed;
+                if (report.replayed)
+                    view_.state = playing;
+            } else if (view_.loops) {
+                report.timing = readTiming(library);
+            }
+            return report;
+        },
+        [this](const PollReport& report) { applyPoll(report); });
+}
+
+void Player::applyPoll(const PollReport& report) {
+    pollPending_ = false;
+    if (report.skipped)
+        return;
+    showState(report.state);
+    if (report.state.state == stopped) {
+        clock_.stop();
         showSeekPosition(0);
-        const bool replayed = repeat_ && startPlaying();
-        setSeekEnabled(replayed);
-        setPolling(replayed);
-        if (replayed)
+        if (report.replayTried)
+            showPlayed(report.replayed);
+        setSeekEnabled(report.replayed);
+        setPolling(report.replayed);
+        if (report.replayed)
             emit positionJumped(position_);
-    } else {
-        noticeLoopTurn();
-        if (seekFollowsPlayback_)
-            showSeekPosition(seekBarValue(position_));
+        return;
     }
+    if (report.timing) {
+        clock_.take(*report.timing);
+        noticeLoopTurn(clock_.heardMicroseconds(state_, report.timing->readAt));
+    }
+    if (seekFollowsPlayback_ && seeksPending_ == 0)
+        showSeekPosition(seekBarValue(position_));
 }
 
 void Player::seekTo(int position) {
@@ -211,55 +424,98 @@ void Player::seekToSecond(int32_t second) {
 }
 
 void Player::seekToSecondAt(int32_t second, int barValue) {
+    struct Seeking {
+        StateReport found;
+        bool seeking = false;
+    };
     seekValue_ = barValue;
-    const bool seeking = queryState() > stopped;
-    if (seeking)
-        decoder_.seek(second);
-    seekFollowsPlayback_ = true;
-    emit seekBarChanged(seekValue_, seekMaximum_, seekEnabled_);
-    if (seeking) {
-        position_ = second;
-        lastHeard_ = -1;
-        emit positionJumped(position_);
-    }
+    ++seeksPending_;
+    library_->call(
+        [this, second](Decoder& library) {
+            Seeking seeking;
+            seeking.found.state = library.getState(&seeking.found.position);
+            view_.state = seeking.found.state;
+            seeking.seeking = seeking.found.state > stopped;
+            if (seeking.seeking)
+                library.seek(second);
+            return seeking;
+        },
+        [this, second](const Seeking& seeking) {
+            --seeksPending_;
+            showState(seeking.found);
+            seekFollowsPlayback_ = true;
+            emit seekBarChanged(seekValue_, seekMaximum_, seekEnabled_);
+            if (seeking.seeking) {
+                position_ = second;
+                lastHeard_ = -1;
+                clock_.jumpTo(second, SteadyClock::now());
+                emit positionJumped(position_);
+            }
+        });
 }
 
 qint64 Player::heardMicroseconds() {
-    int64_t heard = 0;
-    int64_t length = 0;
-    int32_t rate = 0;
-    // Ended, not yet polled: all that played has been heard. A file that ends before the length
-    // it claimed shows its real length only now.
-    if (decoder_.getTiming(&heard, &length, &rate) == stopped)
-        return state_ == stopped ? 0 : toMicroseconds(length, rate);
-    return toMicroseconds(heard, rate);
+    const quint64 readingsBefore = timingReadings_;
+    if (!timingPending_) {
+        timingPending_ = true;
+        library_->call([](Decoder& library) { return readTiming(library); },
+                       [this](const TimingReading& reading) {
+                           timingPending_ = false;
+                           clock_.take(reading);
+                           ++timingReadings_;
+                       });
+    }
+    // A reading taken just now is the answer as it stands.
+    const bool readNow = timingReadings_ != readingsBefore;
+    return clock_.heardMicroseconds(state_, readNow ? clock_.reading().readAt : SteadyClock::now());
+}
+
+void Player::readSpectrum(int32_t* left, int32_t* right) {
+    if (!spectrumPending_) {
+        spectrumPending_ = true;
+        struct Spectrum {
+            std::array<int32_t, VBMP3_SPECTRUM_VALUES> left{};
+            std::array<int32_t, VBMP3_SPECTRUM_VALUES> right{};
+        };
+        library_->call(
+            [](Decoder& library) {
+                Spectrum spectrum;
+                library.getSpectrum(spectrum.left.data(), spectrum.right.data());
+                return spectrum;
+            },
+            [this](const Spectrum& spectrum) {
+                spectrumPending_ = false;
+                spectrumLeft_ = spectrum.left;
+                spectrumRight_ = spectrum.right;
+            });
+    }
+    std::copy(spectrumLeft_.begin(), spectrumLeft_.end(), left);
+    std::copy(spectrumRight_.begin(), spectrumRight_.end(), right);
+}
+
+void Player::askLibraryVersion() {
+    library_->call([](Decoder& library) { return library.getVersion(); },
+                   [this](int32_t version) { emit libraryVersionRead(version); });
 }
 
 void Player::holdSeekBar() {
     seekFollowsPlayback_ = false;
 }
 
-// Plays the open track from its start.
-bool Player::startPlaying() {
-    const bool played = decoder_.play() != 0;
-    showPlayed(played);
-    return played;
-}
-
 void Player::showPlayed(bool played) {
     if (played) {
         position_ = 0;
         lastHeard_ = -1;
+        clock_.startFromZero(SteadyClock::now());
         setState(playing);
     } else if (trackOpen_) {
         emit playFailed();
     }
 }
 
-int32_t Player::queryState() {
-    const int32_t state = decoder_.getState(&position_);
-    setState(state);
-    return state;
+void Player::showState(const StateReport& report) {
+    position_ = report.position;
+    setState(report.state);
 }
 
 void Player::setState(int32_t state) {

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "Decoder.h"
+#include "LibraryCalls.h"
+#include "PlaybackClock.h"
+#include "StartCalls.h"
 #include "StartDefaults.h"
 #include "TrackDetails.h"
 
@@ -11,11 +14,19 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 // The player: the open track and what the window shows of it, and the rules that turn the
 // user's commands into library calls. Before each command it asks the library what it is doing;
 // it keeps no play state of its own.
+//
+// Each command's library calls are one job (LibraryCalls): on the library's own thread in the
+// program, so the window answers at once and shows each result when it comes, in order. A job
+// decides its calls from what the jobs before it did to the library, never from what the window
+// shows, since the window may not have caught up yet.
 //
 // The seek bar follows playback: once a second the poll moves it to the position the library
 // reports. While the user holds or drags its thumb it is left alone; the user's own moves (an
@@ -39,11 +50,18 @@ class Player : public QObject {
     static constexpr int32_t playing = VBMP3_STATE_PLAYING;
     static constexpr int32_t paused = VBMP3_STATE_PAUSED;
 
-    explicit Player(Decoder& decoder, QObject* parent = nullptr);
+    // Where the library is called: on the caller's thread, each result shown before the
+    // command returns; or on a thread of the player's own, as the window does.
+    enum class CallsOn { CallersThread, OwnThread };
+
+    explicit Player(Decoder& decoder, CallsOn callsOn = CallsOn::CallersThread,
+                    QObject* parent = nullptr);
+    ~Player() override;
 
     // Starts the library and takes over its volume; false when it cannot work.
     bool startLibrary();
-    // Closes the open track and releases the library: the last calls of a run.
+    // Closes the open track and releases the library: the last calls of a run. Returns once
+    // they are made; nothing reaches the library, or comes back from it, afterwards.
     void closeLibrary();
 
     QString title() const { return title_; }
@@ -67,9 +85,12 @@ class Player : public QObject {
     int seekStepSeconds() const { return seekStepSeconds_; }
     // The open track's exact length; 0 with none open.
     qint64 lengthMicroseconds() const { return lengthMicroseconds_; }
-    // The sound heard so far, asked of the library now; 0 while stopped, and the whole track
-    // once it has ended but the poll has not yet seen it.
+    // The sound heard so far, from the library's last reading run on by the clock, answered at
+    // once (and asked of the library afresh for the next time); 0 while stopped, and the whole
+    // track once it has ended but the poll has not yet seen it.
     qint64 heardMicroseconds();
+    // The spectrum for the dancer as last read; a fresh reading is asked for each time.
+    void readSpectrum(int32_t* left, int32_t* right);
     // The poll runs exactly while playback is meant to run.
     bool polling() const { return pollTimer_.isActive(); }
     bool dancerRunning() const { return dancerRunning_; }
@@ -77,8 +98,8 @@ class Player : public QObject {
     int32_t position() const { return position_; }
     // As the library last reported it, or as the last command's result implies.
     int32_t state() const { return state_; }
-    // In hundredths: 230 is version 2.3.
-    int32_t libraryVersion() { return decoder_.getVersion(); }
+    // Asks the library its version; libraryVersionRead answers.
+    void askLibraryVersion();
 
   public slots:
     // Closes the open track, opens this one and plays it.
@@ -88,6 +109,8 @@ class Player : public QObject {
     // Plays from the start when stopped, resumes when paused.
     void play();
     void pause();
+    // Pauses while playing, else plays: one key for both, as the desktop's media keys have.
+    void playOrPause();
     void stop();
     // With a library that loops by itself, the track goes on seamlessly; with an older one the
     // poll plays it again once it has ended.
@@ -126,9 +149,37 @@ class Player : public QObject {
     void positionJumped(int32_t position);
     // A track was opened, or an open failed: what is open is not what was.
     void trackChanged();
+    // In hundredths: 230 is version 2.3.
+    void libraryVersionRead(int32_t version);
 
   private:
-    int32_t queryState();
+    // What the jobs have done to the library, seen and changed by the jobs alone, in their
+    // order: the window's fields may still wait for results on their way.
+    struct LibraryView {
+        bool trackOpen = false;
+        // The last open's record: the library sees it again at the next open.
+        TrackDetails track;
+        bool loops = false;
+        bool polling = false;
+        // As the player shows it once the results so far are in.
+        int32_t state = stopped;
+    };
+    struct StateReport {
+        int32_t state = stopped;
+        int32_t position = 0;
+    };
+    struct TrackOpening;
+    struct Pausing;
+    struct PollReport;
+
+    // A command's calls, made on the library's side.
+    PlayCalls playCallsOn(Decoder& library);
+    Pausing pauseCallsOn(Decoder& library);
+    void showPausing(const Pausing& pausing);
+
+    void applyOpening(const TrackOpening& opening);
+    void applyPoll(const PollReport& report);
+    void showState(const StateReport& report);
     void setState(int32_t state);
     void showSeekPosition(int value);
     void seekToSecondAt(int32_t second, int barValue);
@@ -138,14 +189,26 @@ class Player : public QObject {
     void startDancerIfOn();
     void stopDancerUnlessPlaying();
     void setTitle(const QString& title, bool failure);
-    bool startPlaying();
     void showPlayed(bool played);
     void showPlayCalls(const PlayCalls& calls);
     void sendPlaybackOptions();
-    void noticeLoopTurn();
+    void noticeLoopTurn(int64_t heard);
 
-    Decoder& decoder_;
+    std::unique_ptr<LibraryCalls> library_;
+    LibraryView view_;
     QTimer pollTimer_;
+    PlaybackClock clock_;
+    // Asked of the library and not yet answered: no second request joins the queue.
+    bool pollPending_ = false;
+    bool timingPending_ = false;
+    bool spectrumPending_ = false;
+    // The clock's readings so far.
+    quint64 timingReadings_ = 0;
+    // Seeks sent whose results have not come back: the poll leaves the bar where the user put
+    // it meanwhile.
+    int seeksPending_ = 0;
+    std::array<int32_t, VBMP3_SPECTRUM_VALUES> spectrumLeft_{};
+    std::array<int32_t, VBMP3_SPECTRUM_VALUES> spectrumRight_{};
 
     bool trackOpen_ = false;
     QByteArray filePath_;
@@ -155,8 +218,6 @@ class Player : public QObject {
     bool loudness_ = false;
     // Calls before the library's start would come before its first call.
     bool libraryStarted_ = false;
-    // The library loops the track itself: its position goes back without a seek of ours.
-    bool libraryLoops_ = false;
     // The sound heard at the last poll, to see the library's loop turn back; -1 after a jump
     // of our own.
     qint64 lastHeard_ = -1;

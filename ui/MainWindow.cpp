@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStandardPaths>
@@ -118,11 +119,11 @@ void fillWith(QWidget* widget, QPalette::ColorRole role) {
 
 } // namespace
 
-MainWindow::MainWindow(Decoder& decoder, QWidget* parent)
-    : QMainWindow(parent), player_(decoder), openDialog_(std::make_unique<OpenDialog>()),
+MainWindow::MainWindow(Decoder& decoder, Player::CallsOn callsOn, QWidget* parent)
+    : QMainWindow(parent), player_(decoder, callsOn), openDialog_(std::make_unique<OpenDialog>()),
       folder_(workingFolder()) {
     createControls();
-    dancer_ = new Dancer(decoder, *analyzerBox_, this);
+    dancer_ = new Dancer(player_, *analyzerBox_, this);
     createMenus();
     layOutControls();
     connectPlayer();
@@ -272,6 +273,7 @@ void MainWindow::connectPlayer() {
     connect(&player_, &Player::dancerStopped, dancer_, &Dancer::stop);
     // Shown once the command that failed has finished, not in the middle of it.
     connect(&player_, &Player::playFailed, this, &MainWindow::explainSilence, Qt::QueuedConnection);
+    connect(&player_, &Player::libraryVersionRead, this, &MainWindow::showAboutBox);
 }
 
 // Modifiers do not matter, and the key goes on to the focused control.
@@ -376,8 +378,15 @@ void MainWindow::explainSilence() {
                        "sound server is back."));
 }
 
+// The box comes up once the library has answered, which may be a moment while it is busy.
 void MainWindow::showAbout() {
-    QMessageBox::information(this, QStringLiteral("zemplay"), aboutText(player_.libraryVersion()));
+    player_.askLibraryVersion();
+}
+
+void MainWindow::showAboutBox(int32_t libraryVersion) {
+    if (finished_)
+        return;
+    QMessageBox::information(this, QStringLiteral("zemplay"), aboutText(libraryVersion));
 }
 
 bool MainWindow::start(const QByteArray& commandLine) {
@@ -394,9 +403,19 @@ bool MainWindow::start(const QByteArray& commandLine) {
         folder_ = firstFolder();
     else if (isFolder(*saved))
         folder_ = *saved;
-    if (!commandLine.isEmpty())
-        player_.openFile(commandLine);
     focusFirstTabStop();
+    if (!commandLine.isEmpty()) {
+        // The file's result comes once the library has opened it: Play then takes the focus,
+        // unless the user has already put it somewhere else.
+        connect(
+            &player_, &Player::transportEnabledChanged, this,
+            [this, given = QPointer<QWidget>(focusWidget())] {
+                if (focusWidget() == given)
+                    focusFirstTabStop();
+            },
+            Qt::SingleShotConnection);
+        player_.openFile(commandLine);
+    }
     return true;
 }
 

@@ -29,7 +29,9 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
-    explicit MainWindow(Decoder& decoder, QWidget* parent = nullptr);
+    // The program calls the library from the player's own thread; tests step it on theirs.
+    explicit MainWindow(Decoder& decoder, Player::CallsOn callsOn = Player::CallsOn::CallersThread,
+                        QWidget* parent = nullptr);
     ~MainWindow() override;
 
     Player& player() { return player_; }
@@ -75,6 +77,7 @@ class MainWindow : public QMainWindow {
     void focusFirstTabStop();
     void keepFolder();
     void explainSilence();
+    void showAboutBox(int32_t libraryVersion);
 
     Player player_;
     std::unique_ptr<OpenDialog> openDialog_;

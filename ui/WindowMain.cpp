@@ -52,7 +52,7 @@ zemplay_window_main(const WindowStart* start) {
     QApplication::setDesktopFileName(QStringLiteral("zemplay"));
     QApplication::setStyle(new ChevronStyle(QApplication::style()->name()));
 
-    MainWindow window(*start->decoder);
+    MainWindow window(*start->decoder, Player::CallsOn::OwnThread);
     // Ending at once: nothing of the window's may run after the library is released.
     QObject::connect(&window, &MainWindow::finished, [](int exitCode) { std::_Exit(exitCode); });
     // The desktop's media controls, there from the first track on; the player works the same

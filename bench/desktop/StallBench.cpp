@@ -3,14 +3,16 @@
 
 // How long the window's thread stops answering while the player opens a track whose file is not
 // in the page cache (300 MB), while it plays to a sound server that accepts and never answers,
-// and while a client reads the MPRIS metadata of a track holding a 100 MB cover. The player, the
-// real library and the MPRIS service run as the program runs them; a 1 ms timer on the same
-// thread measures the longest gap between its ticks. An MPRIS property read is answered on that
-// thread, so it waits as long.
+// and while a client reads the MPRIS metadata of a track holding a 100 MB cover. The player (its
+// library calls on their own thread), the real library and the MPRIS service run as the program
+// runs them; a 1 ms timer on the window's thread measures the longest gap between its ticks. An
+// MPRIS property read is answered on that thread, so it would wait as long.
 //
 //   stall_bench [folder for the files, default /var/tmp]
 //
-// Prints one line per case: the longest stall and the 99th percentile gap, in milliseconds.
+// Prints one line per case: the longest stall, when it ended (a stall at a random moment is the
+// machine, one at a step of the action is the program) and the 99th percentile gap, in
+// milliseconds.
 
 #include "LibraryDecoder.h"
 #include "MprisService.h"
@@ -127,6 +129,8 @@ int silentServer(const QString& socketPath) {
 struct Stall {
     double longestMs = 0;
     double p99Ms = 0;
+    // When the longest gap ended, after the action: which of its steps held the thread up.
+    double longestEndedMs = 0;
 };
 
 // Runs the event loop for `seconds`, doing `action` on it after 200 ms.
@@ -135,12 +139,18 @@ Stall measure(const std::function<void()>& action, int seconds) {
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
+    double longest = 0;
+    qint64 longestEnded = 0;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         gaps.push_back(double(now - last) / 1e6);
+        if (gaps.back() > longest) {
+            longest = gaps.back();
+            longestEnded = now;
+        }
         last = now;
     });
     tick.start();
@@ -153,6 +163,7 @@ Stall measure(const std::function<void()>& action, int seconds) {
     std::sort(gaps.begin(), gaps.end());
     stall.longestMs = gaps.back();
     stall.p99Ms = gaps[gaps.size() * 99 / 100];
+    stall.longestEndedMs = double(longestEnded) / 1e6 - 200;
     return stall;
 }
 
@@ -163,7 +174,7 @@ int runCase(const QString& which, const QString& folder) {
         return 1;
     }
     LibraryDecoder library;
-    Player player(library);
+    Player player(library, Player::CallsOn::OwnThread);
     if (!player.startLibrary()) {
         std::fprintf(stderr, "stall_bench: the library does not start\n");
         return 1;
@@ -182,12 +193,16 @@ int runCase(const QString& which, const QString& folder) {
     } else {
         const QString covered = coveredMp3(folder, minute);
         player.openFile(covered);
+        // Measured once the track is open, as a desktop client would ask then.
+        while (!player.trackOpen())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         dropFromPageCache(covered);
         what = QStringLiteral("MPRIS metadata with a 100 MB cover");
         stall = measure([&] { mpris.metadata(); }, 4);
     }
-    std::printf("%-40s longest %8.1f ms   99th percentile %6.1f ms\n", qPrintable(what),
-                stall.longestMs, stall.p99Ms);
+    std::printf("%-40s longest %8.1f ms (ended %6.0f ms after the action)   99th percentile "
+                "%6.1f ms\n",
+                qPrintable(what), stall.longestMs, stall.longestEndedMs, stall.p99Ms);
     player.closeLibrary();
     return 0;
 }

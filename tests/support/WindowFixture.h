@@ -2,10 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// WindowFixture: a real window over a fake decoder (or a given one) and a scripted open dialog,
-// with its settings in a temporary folder; the current folder and the environment are restored
-// afterwards. The window's end is recorded in `endings`, never carried out, so a failing test
-// still reports its failure; message boxes are answered and recorded in `boxes`.
+// WindowFixture: a real window over a fake decoder (or a given one; called on the test's thread
+// unless told otherwise) and a scripted open dialog, with its settings in a temporary folder; the
+// current folder and the environment are restored afterwards. The window's end is recorded in
+// `endings`, never carried out, so a failing test still reports its failure; message boxes are
+// answered and recorded in `boxes`.
 //
 //   widget<T>(name)  a control by its object name: playButton, pauseButton, stopButton,
 //                    openButton, titleBox, seekBar, volumeBar, repeatMark, topLine, analyzerBox
@@ -75,9 +76,10 @@ struct WindowFixture {
     SeenBox boxes;
     BoxCloser boxCloser{boxes};
 
-    explicit WindowFixture(Decoder* decoder = nullptr) {
+    explicit WindowFixture(Decoder* decoder = nullptr,
+                           Player::CallsOn callsOn = Player::CallsOn::CallersThread) {
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        w = std::make_unique<MainWindow>(decoder ? *decoder : fake);
+        w = std::make_unique<MainWindow>(decoder ? *decoder : fake, callsOn);
         auto scripted = std::make_unique<ScriptedDialog>();
         dialog = scripted.get();
         w->setOpenDialog(std::move(scripted));

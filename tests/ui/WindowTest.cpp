@@ -9,6 +9,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <semaphore>
+
 namespace {
 
 TEST(Window, ControlsStartWhereAndAsLaidOut) {
@@ -217,6 +220,32 @@ TEST(Window, FocusStartsOnOpenOrOnPlayAfterACommandLineFile) {
         ASSERT_TRUE(f.w->start(row.line));
         EXPECT_EQ(f.w->focusWidget(), f.widget(row.focused));
     }
+}
+
+// The program's window calls the library from the player's thread: while the file named on the
+// command line is still being opened, the window is there and answers, and the focus moves to
+// Play once the track is open.
+TEST(Window, OverTheLibrarysThreadItAnswersWhileAnOpenWaits) {
+    std::binary_semaphore going{0};
+    FakeDecoder library;
+    library.openTitle = "Song";
+    library.beforeCall = [&going](const FakeDecoder::Call& call) {
+        if (call.name == "open")
+            (void)going.try_acquire_for(std::chrono::seconds(3));
+    };
+    WindowFixture f(&library, Player::CallsOn::OwnThread);
+    ASSERT_TRUE(f.w->start(QStringLiteral("/music/a.mp3")));
+    f.showWindow();
+    EXPECT_EQ(f.widget<QLineEdit>("titleBox")->text(), QStringLiteral("Welcome to zemplay"));
+    EXPECT_EQ(f.w->focusWidget(), f.widget("openButton"));
+    EXPECT_FALSE(f.button("playButton")->isEnabled());
+    going.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.button("playButton")->isEnabled(); }, 5000));
+    EXPECT_EQ(f.widget<QLineEdit>("titleBox")->text(), QStringLiteral("Song"));
+    EXPECT_EQ(f.w->focusWidget(), f.widget("playButton"));
+    f.w->close();
+    EXPECT_EQ(library.trace({"open", "play", "close", "free"}),
+              "open(/music/a.mp3) play close free");
 }
 
 // A classic scroll bar's thumb: small and the same size whatever the track's length.

@@ -1,0 +1,16 @@
+// SPDX-FileCopyrightText: 2026 The zemplay developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "InlineLibraryCalls.h"
+
+void InlineLibraryCalls::post(Job job, Done done) {
+    if (finished_)
+        return;
+    job(library_);
+    if (done)
+        done();
+}
+
+void InlineLibraryCalls::runNow(const Job& job) {
+    if (!finished_)
+        job(library_);
+}
