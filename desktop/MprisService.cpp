@@ -75,6 +75,7 @@ MprisService::MprisService(Player& player, QObject* parent)
             [this](int32_t) { emit seeked(player_.heardMicroseconds()); });
     connect(&player_, &Player::stateChanged, this, &MprisService::announceSoon);
     connect(&player_, &Player::titleChanged, this, &MprisService::announceSoon);
+    connect(&player_, &Player::lengthChanged, this, &MprisService::announceSoon);
     connect(&player_, &Player::transportEnabledChanged, this, &MprisService::announceSoon);
     connect(&player_, &Player::repeatChanged, this, &MprisService::announceSoon);
     connect(&player_, &Player::volumeChanged, this, &MprisService::announceSoon);

@@ -372,7 +372,9 @@ void Player::poll() {
             report.state.state = library.getState(&report.state.position);
             view_.state = report.state.state;
             if (report.state.state == stopped) {
-                // The track has ended, or playback stopped for another reason.
+                // The track has ended, or playback stopped for another reason. A file that ended
+                // early now tells the length it really had.
+                report.timing = readTiming(library);
                 report.replayTried = repeat;
                 report.replayed = repeat && library.play() != 0;
                 view_.polling = report.replayed;
@@ -386,12 +388,26 @@ void Player::poll() {
         [this](const PollReport& report) { applyPoll(report); });
 }
 
+// The length said at open is what the file claimed; one that ends early shows its real length
+// only once its end has been decoded.
+void Player::takeLength(const TimingReading& reading) {
+    if (!trackOpen_ || reading.rate <= 0)
+        return;
+    const qint64 length = framesToMicroseconds(reading.lengthFrames, reading.rate);
+    if (length <= 0 || length == lengthMicroseconds_)
+        return;
+    lengthMicroseconds_ = length;
+    emit lengthChanged();
+}
+
 void Player::applyPoll(const PollReport& report) {
     pollPending_ = false;
     if (report.skipped)
         return;
     showState(report.state);
     if (report.state.state == stopped) {
+        if (report.timing)
+            takeLength(*report.timing);
         clock_.stop();
         showSeekPosition(0);
         if (report.replayTried)
@@ -403,6 +419,7 @@ void Player::applyPoll(const PollReport& report) {
         return;
     }
     if (report.timing) {
+        takeLength(*report.timing);
         clock_.take(*report.timing);
         noticeLoopTurn(clock_.heardMicroseconds(state_, report.timing->readAt));
     }
@@ -461,6 +478,7 @@ qint64 Player::heardMicroseconds() {
         library_->call([](Decoder& library) { return readTiming(library); },
                        [this](const TimingReading& reading) {
                            timingPending_ = false;
+                           takeLength(reading);
                            clock_.take(reading);
                            ++timingReadings_;
                        });

@@ -83,7 +83,7 @@ class Player : public QObject {
     bool seekFollowsPlayback() const { return seekFollowsPlayback_; }
     // Seconds per step of the seek bar: 1, or as many as a longer track needs to fit.
     int seekStepSeconds() const { return seekStepSeconds_; }
-    // The open track's exact length; 0 with none open.
+    // The open track's exact length, as the library last reported it; 0 with none open.
     qint64 lengthMicroseconds() const { return lengthMicroseconds_; }
     // The sound heard so far, from the library's last reading run on by the clock, answered at
     // once (and asked of the library afresh for the next time); 0 while stopped, and the whole
@@ -149,6 +149,9 @@ class Player : public QObject {
     void positionJumped(int32_t position);
     // A track was opened, or an open failed: what is open is not what was.
     void trackChanged();
+    // The open track's length is not what it said at open: a cut file, or a header that
+    // overstated it, has ended where its sound ended.
+    void lengthChanged();
     // In hundredths: 230 is version 2.3.
     void libraryVersionRead(int32_t version);
 
@@ -179,6 +182,7 @@ class Player : public QObject {
 
     void applyOpening(const TrackOpening& opening);
     void applyPoll(const PollReport& report);
+    void takeLength(const TimingReading& reading);
     void showState(const StateReport& report);
     void setState(int32_t state);
     void showSeekPosition(int value);

@@ -490,6 +490,21 @@ TEST(Mpris, PositionAndLengthAreTheLibrarysClock) {
     EXPECT_EQ(f.get(kPlayer, "Position").toLongLong() - first, 10000);
 }
 
+// A cut file ends where its sound ends: the desktop hears the length that played with the stop.
+TEST(Mpris, AnEarlyEndSendsTheLengthThatPlayed) {
+    MprisFixture f;
+    f.openTrack(QStringLiteral("/music/cut.flac"), 10);
+    f.tick(Player::playing, 3);
+    f.forget();
+    f.fake.lengthFrames = 4200; // frames are milliseconds here
+    f.tick(Player::stopped, 0);
+    const std::vector<QVariantMap> seen = f.changes();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front().value("PlaybackStatus"), "Stopped");
+    EXPECT_EQ(mapOf(seen.front().value("Metadata")).value("mpris:length").toLongLong(), 4200000);
+    EXPECT_EQ(mapOf(f.get(kPlayer, "Metadata")).value("mpris:length").toLongLong(), 4200000);
+}
+
 TEST(Mpris, LongTracksAreReachedToTheirEnd) {
     MprisFixture f;
     f.openTrack(QStringLiteral("/music/book.mp3"), 39600); // 11 h

@@ -183,6 +183,32 @@ TEST(Seeking, HeardPositionWhenNothingIsHeard) {
     EXPECT_EQ(p.player.heardMicroseconds(), 0);
 }
 
+// A cut file, or one whose header overstated its length, ends where its sound ends: from then
+// on the length is the one that played, said once.
+TEST(Seeking, AnEarlyEndTellsTheLengthThatPlayed) {
+    for (bool repeat : {false, true}) {
+        SCOPED_TRACE(repeat);
+        PlayerFixture p;
+        p.open(QStringLiteral("/music/cut.flac"), 10);
+        if (repeat)
+            p.player.toggleRepeat();
+        QSignalSpy lengths(&p.player, &Player::lengthChanged);
+        p.tick(4);
+        EXPECT_EQ(lengths.count(), 0);
+        p.fake.state = 0;
+        p.fake.lengthFrames = 4200;
+        p.tick(0);
+        EXPECT_EQ(p.player.lengthMicroseconds(), 4200000);
+        EXPECT_EQ(lengths.count(), 1);
+        p.tick(0);
+        EXPECT_EQ(lengths.count(), 1);
+        // The next track says its own length again.
+        p.fake.lengthFrames = -1;
+        p.open(QStringLiteral("/music/b.mp3"), 7);
+        EXPECT_EQ(p.player.lengthMicroseconds(), 7000000);
+    }
+}
+
 TEST(Seeking, TrackEndPutsTheBarAtTheStartAndRepeatPlaysAgain) {
     for (bool repeat : {false, true}) {
         SCOPED_TRACE(repeat);
