@@ -45,7 +45,7 @@ bool Output::prepare(int32_t rate, int32_t channels, int bitsPerSample) {
     channels_ = 0;
     if (rate <= 0 || channels <= 0)
         return false;
-    deadline_ = std::chrono::steady_clock::now() + openLimit;
+    deadline_ = Clock::now() + openLimit;
     rate_ = rate;
     channels_ = channels;
     failed_.store(false, std::memory_order_release);
@@ -58,30 +58,35 @@ bool Output::prepare(int32_t rate, int32_t channels, int bitsPerSample) {
         quit_ = false;
         deviceThread_ = std::thread(&Output::deviceLoop, this);
     }
-    const size_t frames = static_cast<size_t>(int64_t{rate} * ringSpan.count() / 1000);
-    const size_t samples = std::min(frames * static_cast<size_t>(channels), maxRingSamples);
+    OutputBackend* backend = pickBackend(bitsPerSample > 16);
+    if (!backend)
+        return false;
+    backend->setGains(gainLeft_, gainRight_);
+    backend->setTitle(title_);
+    return true;
+}
 
-    // A driver asked for by name is SDL's; a server that refuses at once leaves SDL its own
-    // choice, but one that does not answer in time is not waited for twice.
-    // The server applies the volume itself, so samples are kept as they will be sent: a 16-bit
-    // source as 16-bit samples, in half the memory, a deeper one as floats; our own gain goes on
-    // before the rounding to 16 bits.
-    const StreamFormat toServer{rate, channels, bitsPerSample > 16};
+// A driver asked for by name is SDL's; a server that refuses at once leaves SDL its own choice,
+// but one that does not answer in time is not waited for twice. The server applies the volume
+// itself, so samples are kept as they will be sent: a 16-bit source as 16-bit samples, in half
+// the memory, a deeper one as floats; our own gain goes on before the rounding to 16 bits.
+OutputBackend* Output::pickBackend(bool deepSource) {
+    const size_t frames = static_cast<size_t>(int64_t{rate_} * ringSpan.count() / 1000);
+    const size_t samples = std::min(frames * static_cast<size_t>(channels_), maxRingSamples);
+    const StreamFormat toServer{rate_, channels_, deepSource};
     const bool toPulse = !std::getenv("SDL_AUDIODRIVER") && pulse_.prepare(toServer, deadline_);
     OutputBackend* backend = toPulse ? static_cast<OutputBackend*>(&pulse_) : &sdl_;
     {
         // The device thread may still be letting the last stream's device go.
         const std::lock_guard lock(mutex_);
-        ring_.reset(samples, toPulse && !toServer.floatSamples ? RingBuffer::Storage::Pcm16
-                                                               : RingBuffer::Storage::Float);
+        ring_.reset(samples, toPulse && !deepSource ? RingBuffer::Storage::Pcm16
+                                                    : RingBuffer::Storage::Float);
         backend_ = backend;
     }
-    if (!toPulse && (std::chrono::steady_clock::now() >= deadline_ ||
-                     !sdl_.prepare(StreamFormat{rate, channels, true}, deadline_)))
-        return false;
-    backend->setGains(gainLeft_, gainRight_);
-    backend->setTitle(title_);
-    return true;
+    if (!toPulse && (Clock::now() >= deadline_ ||
+                     !sdl_.prepare(StreamFormat{rate_, channels_, true}, deadline_)))
+        return nullptr;
+    return backend;
 }
 
 bool Output::start() {
@@ -244,25 +249,33 @@ bool Output::tryOpen(std::unique_lock<std::mutex>& lock, bool first) {
     const bool opened = backend->open(deadline);
     const std::string device = opened ? std::string() : backend->describe();
     lock.lock();
+    // Closed meanwhile: a device opened is let go again at once.
+    const bool wanted = stream == stream_ && wanted_;
     if (opened) {
         open_ = backend;
         openStream_ = stream;
-        // Closed meanwhile: let go again at once.
-        if (stream != stream_ || !wanted_)
-            return true;
-        recovery_.succeeded();
-        backend->attach();
-        {
-            const std::lock_guard clockLock(clockMutex_);
-            clockHeld_ = false;
-        }
-        if (first)
-            opening_ = Opening::Opened;
-        wake_.notify_all();
+        if (wanted)
+            attach(first);
         return true;
     }
-    if (stream != stream_ || !wanted_)
-        return true;
+    return !wanted || notOpened(device, first);
+}
+
+// The device just opened plays the stream from here.
+void Output::attach(bool first) {
+    recovery_.succeeded();
+    open_->attach();
+    {
+        const std::lock_guard lock(clockMutex_);
+        clockHeld_ = false;
+    }
+    if (first)
+        opening_ = Opening::Opened;
+    wake_.notify_all();
+}
+
+// True when the loop should look again at once.
+bool Output::notOpened(const std::string& device, bool first) {
     if (first) {
         OutputRules::reportNoDevice(device);
         opening_ = Opening::Failed;

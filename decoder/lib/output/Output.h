@@ -94,9 +94,12 @@ class Output {
     using Clock = std::chrono::steady_clock;
     enum class Opening { None, Pending, Opened, Failed };
 
+    OutputBackend* pickBackend(bool deepSource);
     void deviceLoop();
     bool closeDeviceIfDone(std::unique_lock<std::mutex>& lock);
     bool tryOpen(std::unique_lock<std::mutex>& lock, bool first);
+    void attach(bool first);
+    bool notOpened(const std::string& device, bool first);
     bool rewindToHeard(uint64_t stream);
     void holdClock(OutputBackend* backend);
     void waitForWork(std::unique_lock<std::mutex>& lock);
