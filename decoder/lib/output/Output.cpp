@@ -105,7 +105,12 @@ bool Output::start() {
         opening_ = Opening::Failed;
         return false;
     }
-    return opening_ == Opening::Opened;
+    if (opening_ != Opening::Opened)
+        return false;
+    // Attached here, so the caller goes on to feed the buffer as soon as the device takes from
+    // it: a decoder that started late would leave a gap after what was put in first.
+    backend_->attach();
+    return true;
 }
 
 void Output::close() {
@@ -261,17 +266,19 @@ bool Output::tryOpen(std::unique_lock<std::mutex>& lock, bool first) {
     return !wanted || notOpened(device, first);
 }
 
-// The device just opened plays the stream from here.
+// The device just opened plays the stream from here; the first time, start() attaches it.
 void Output::attach(bool first) {
     recovery_.succeeded();
-    open_->attach();
     {
         const std::lock_guard lock(clockMutex_);
         clockHeld_ = false;
     }
-    if (first)
+    if (first) {
         opening_ = Opening::Opened;
-    wake_.notify_all();
+        wake_.notify_all();
+    } else {
+        open_->attach();
+    }
 }
 
 // True when the loop should look again at once.
