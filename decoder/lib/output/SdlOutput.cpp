@@ -55,6 +55,7 @@ bool SdlOutput::prepare(const StreamFormat& format, Deadline) {
     recent_.assign(recentFrames_ * static_cast<size_t>(channels), 0.0f);
     recentAt_ = 0;
     silence_ = latency;
+    played_.store(0, std::memory_order_release);
     endOfStream_.store(false);
     finished_.store(false);
     return true;
@@ -139,15 +140,19 @@ void SdlOutput::flush() {
     const std::lock_guard lock(callbackMutex_);
     ring_.clear();
     silence_ = latency_;
+    played_.store(0, std::memory_order_release);
     endOfStream_.store(false, std::memory_order_release);
     finished_.store(false, std::memory_order_release);
 }
 
 Playout SdlOutput::playout() {
-    const std::lock_guard lock(callbackMutex_);
-    const int64_t taken =
-        channels_ == 0 ? 0 : static_cast<int64_t>(ring_.readPosition()) / channels_;
-    return Playout{taken, taken - heardFrames(taken, silence_, latency_)};
+    return Playout{played_.load(std::memory_order_acquire), 0};
+}
+
+// Frames the device has played since the flush: those taken, less what its buffer still holds.
+void SdlOutput::publishPlayed() {
+    const int64_t taken = static_cast<int64_t>(ring_.readPosition()) / channels_;
+    played_.store(heardFrames(taken, silence_, latency_), std::memory_order_release);
 }
 
 bool SdlOutput::copyHeard(std::vector<float>& dst, int frames) {
@@ -203,6 +208,7 @@ void SdlOutput::fill(int16_t* out, size_t frames) {
             got > 0 ? static_cast<int64_t>(want - got) : silence_ + static_cast<int64_t>(want);
         done += want;
     }
+    publishPlayed();
     // End of stream first: once it is seen, the buffer's fill is final.
     if (!paused && endOfStream_.load(std::memory_order_acquire) && ring_.readable() == 0 &&
         silence_ >= latency_)
@@ -260,6 +266,7 @@ bool SdlOutput::openDevice() {
         // The device's buffer starts empty: whatever the last one held counts as heard.
         latency_ = std::max<int32_t>(have.samples, 1);
         silence_ = latency_;
+        publishPlayed();
     }
     liveDevice_.store(device, std::memory_order_release);
     return true;

@@ -57,7 +57,9 @@ class SdlOutput final : public OutputBackend {
     bool finished() const override { return finished_.load(std::memory_order_acquire); }
     void flush() override;
 
-    // The device's buffer, less the silence padded after the last real frame.
+    // What the callback worked out last, as frames played with nothing held beyond them: read
+    // without waiting for the callback. Silence padded after the last real frame pushes that
+    // frame out of the device's buffer.
     Playout playout() override;
     // The device's buffer is at most about 20 ms: what it took last is close enough to what is
     // heard.
@@ -67,6 +69,7 @@ class SdlOutput final : public OutputBackend {
     static void SDLCALL feed(void* self, Uint8* stream, int len);
     void fill(int16_t* out, size_t frames);
     void remember(const int16_t* out, size_t frames);
+    void publishPlayed();
 
     bool startAudio();
     bool openDevice();
@@ -92,6 +95,7 @@ class SdlOutput final : public OutputBackend {
     std::atomic<bool> paused_{false};
     std::atomic<bool> endOfStream_{false};
     std::atomic<bool> finished_{false};
+    std::atomic<int64_t> played_{0};
     std::atomic<SDL_AudioDeviceID> liveDevice_{0};
 
     const SdlLibrary* sdl_ = nullptr;
