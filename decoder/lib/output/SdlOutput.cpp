@@ -192,7 +192,8 @@ void SdlOutput::fill(int16_t* out, size_t frames) {
     size_t done = 0;
     while (done < frames) {
         const size_t want = std::min(chunk, frames - done);
-        const size_t got = paused ? 0 : ring_.read(scratch_.data(), want * channels) / channels;
+        const size_t got =
+            paused ? 0 : ring_.readKeeping(scratch_.data(), want * channels) / channels;
         int16_t* dst = out + done * channels;
         if (channels == 1) {
             for (size_t f = 0; f < got; ++f)
@@ -209,6 +210,8 @@ void SdlOutput::fill(int16_t* out, size_t frames) {
         done += want;
     }
     publishPlayed();
+    // What the device still holds stays kept: a device found again after a loss plays it.
+    ring_.release(static_cast<size_t>(played_.load(std::memory_order_relaxed)) * channels);
     // End of stream first: once it is seen, the buffer's fill is final.
     if (!paused && endOfStream_.load(std::memory_order_acquire) && ring_.readable() == 0 &&
         silence_ >= latency_)

@@ -19,7 +19,8 @@ namespace vbmp3 {
 
 // SDL2's audio in pull mode: for systems without a sound server, and for SDL's disk and dummy
 // drivers. Its callback only copies from the ring buffer a decoding thread fills, applies the
-// gain, pads silence on underrun and keeps the most recent output for the spectrum.
+// gain, pads silence on underrun and keeps the most recent output for the spectrum; what the
+// device still holds stays kept in the ring buffer until it is heard.
 class SdlOutput final : public OutputBackend {
   public:
     // Longest device buffer.
