@@ -8,10 +8,9 @@
 
 namespace vbmp3 {
 
-// The output's rules for a device, kept by `Output` and read by its backends on their own
-// threads: how long a paused stream keeps its device, how often and for how long a lost one is
-// looked for. Every message the output writes to stderr is here too, so each backend says the
-// same thing in the same words.
+// The output's rules for a device, kept by `Output` and read on its device thread: how long a
+// paused stream keeps its device, how often and for how long a lost one is looked for. Every
+// message the output writes to stderr is here too, whichever backend plays.
 class OutputRules {
   public:
     using Clock = std::chrono::steady_clock;

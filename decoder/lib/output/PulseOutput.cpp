@@ -46,8 +46,7 @@ class PulseOutput::Lock {
     pa_threaded_mainloop* loop_;
 };
 
-PulseOutput::PulseOutput(RingBuffer& ring, const OutputRules& rules)
-    : ring_(ring), recovery_(rules) {}
+PulseOutput::PulseOutput(RingBuffer& ring) : ring_(ring) {}
 
 PulseOutput::~PulseOutput() {
     shutdown();
@@ -58,7 +57,7 @@ void PulseOutput::shutdown() {
         return;
     {
         const Lock lock(loop_);
-        wanted_ = false;
+        attached_ = false;
         dropStream();
         dropContext();
         if (timer_) {
@@ -96,18 +95,15 @@ void PulseOutput::connectAhead() {
 }
 
 bool PulseOutput::prepare(const StreamFormat& format, Deadline deadline) {
-    close();
     if (!startLoop())
         return false;
     const Lock lock(loop_);
     rate_ = format.rate;
     channels_ = format.channels;
     floatSamples_ = format.floatSamples;
-    base_ = 0;
-    heard_ = 0;
+    played_ = 0;
     endOfStream_ = false;
     finished_.store(false);
-    failed_.store(false);
     if (contextState() == PA_CONTEXT_READY)
         return true;
     // A connection made ahead and still on its way is waited for, not made again.
@@ -119,23 +115,62 @@ bool PulseOutput::prepare(const StreamFormat& format, Deadline deadline) {
     return waitUntil(deadline, &PulseOutput::contextSettled) && contextState() == PA_CONTEXT_READY;
 }
 
-bool PulseOutput::start(Deadline deadline) {
+bool PulseOutput::open(Deadline deadline) {
     const Lock lock(loop_);
-    if (!loop_ || contextState() != PA_CONTEXT_READY || !makeStream())
+    if (!loop_)
         return false;
-    wanted_ = true;
-    if (waitUntil(deadline, &PulseOutput::streamSettled) && streamState() == PA_STREAM_READY)
+    lost_ = false;
+    if (contextState() != PA_CONTEXT_READY) {
+        if (!context_ || !PA_CONTEXT_IS_GOOD(contextState())) {
+            dropContext();
+            connect();
+        }
+        if (!context_ || !waitUntil(deadline, &PulseOutput::contextSettled) ||
+            contextState() != PA_CONTEXT_READY) {
+            if (why_.empty())
+                why_ = context_ ? pa_strerror(pa_context_errno(context_)) : "no connection";
+            return false;
+        }
+    }
+    if (makeStream() && waitUntil(deadline, &PulseOutput::streamSettled) &&
+        streamState() == PA_STREAM_READY) {
+        why_.clear();
         return true;
-    wanted_ = false;
+    }
+    if (why_.empty())
+        why_ = pa_strerror(pa_context_errno(context_));
     dropStream();
     return false;
 }
 
-void PulseOutput::close() {
+void PulseOutput::attach() {
     const Lock lock(loop_);
-    wanted_ = false;
-    recovery_.cancel();
+    attached_ = true;
+    writeSome();
+}
+
+void PulseOutput::detach() {
+    const Lock lock(loop_);
+    attached_ = false;
     dropStream();
+}
+
+// A context the server dropped is made anew by the next open.
+void PulseOutput::closeDevice() {
+    const Lock lock(loop_);
+    dropStream();
+    if (!PA_CONTEXT_IS_GOOD(contextState()))
+        dropContext();
+}
+
+bool PulseOutput::lost() {
+    const Lock lock(loop_);
+    return lost_;
+}
+
+std::string PulseOutput::describe() {
+    const Lock lock(loop_);
+    return why_.empty() ? "PulseAudio" : "PulseAudio: " + why_;
 }
 
 int32_t PulseOutput::prefillFrames() const {
@@ -145,7 +180,7 @@ int32_t PulseOutput::prefillFrames() const {
 void PulseOutput::setPaused(bool paused) {
     const Lock lock(loop_);
     // Held where it was heard while paused.
-    updateHeard();
+    updatePlayed();
     paused_ = paused;
     uncorkOnWrite_ = false;
     if (streamState() == PA_STREAM_READY)
@@ -175,12 +210,11 @@ void PulseOutput::endOfStream() {
     writeSome();
 }
 
-void PulseOutput::restartAt(int64_t frame) {
+void PulseOutput::flush() {
     const Lock lock(loop_);
     cancelDrain();
     ring_.clear();
-    base_ = frame;
-    heard_ = frame;
+    played_ = 0;
     endOfStream_ = false;
     finished_.store(false, std::memory_order_release);
     if (streamState() != PA_STREAM_READY)
@@ -194,21 +228,23 @@ void PulseOutput::restartAt(int64_t frame) {
     forget(pa_stream_flush(stream_, nullptr, nullptr));
 }
 
-int64_t PulseOutput::heardFrames() {
+Playout PulseOutput::playout() {
     const Lock lock(loop_);
-    updateHeard();
-    return heard_;
+    updatePlayed();
+    const int64_t taken =
+        channels_ == 0 ? 0 : static_cast<int64_t>(ring_.readPosition()) / channels_;
+    return Playout{taken, taken - played_};
 }
 
 bool PulseOutput::copyHeard(std::vector<float>& dst, int frames) {
     const Lock lock(loop_);
-    if (!wanted_ || channels_ == 0)
+    if (!attached_ || channels_ == 0)
         return false;
-    updateHeard();
+    updatePlayed();
     const size_t channels = static_cast<size_t>(channels_);
     dst.assign(static_cast<size_t>(frames) * channels, 0.0f);
     // The first frames of a stream have silence before them.
-    const int64_t end = heard_ - base_;
+    const int64_t end = played_;
     const int64_t first = std::max<int64_t>(0, end - frames);
     const size_t count = static_cast<size_t>(end - first);
     if (!ring_.copyAt(static_cast<size_t>(first) * channels,
@@ -248,6 +284,8 @@ void PulseOutput::dropContext() {
 bool PulseOutput::makeStream() {
     dropStream();
     uncorkOnWrite_ = false;
+    // A new stream holds nothing: all that was written before counts as heard.
+    played_ = channels_ == 0 ? 0 : static_cast<int64_t>(ring_.readPosition()) / channels_;
     pa_sample_spec format{floatSamples_ ? PA_SAMPLE_FLOAT32NE : PA_SAMPLE_S16NE,
                           static_cast<uint32_t>(rate_), static_cast<uint8_t>(channels_)};
     pa_channel_map map;
@@ -322,9 +360,9 @@ void PulseOutput::applyVolume() {
 
 // Gives the server what it asked for, as far as the ring buffer has it.
 void PulseOutput::writeSome() {
-    if (streamState() != PA_STREAM_READY || recovery_.active())
+    if (streamState() != PA_STREAM_READY || !attached_)
         return;
-    updateHeard();
+    updatePlayed();
     releaseHeard();
     const size_t writable = pa_stream_writable_size(stream_);
     if (writable == static_cast<size_t>(-1))
@@ -346,7 +384,7 @@ void PulseOutput::writeSome() {
 // of the ring buffer behind what was written are free whatever the clock says, so a server that
 // reports no timing cannot starve the stream.
 void PulseOutput::releaseHeard() {
-    const int64_t heardAt = (heard_ - base_) * channels_;
+    const int64_t heardAt = played_ * channels_;
     const int64_t keepFrom = std::max(heardAt - int64_t{Spectrum::maxFrames} * channels_,
                                       static_cast<int64_t>(ring_.readPosition()) -
                                           static_cast<int64_t>(ring_.capacity() * 3 / 4));
@@ -385,8 +423,8 @@ size_t PulseOutput::writeBlocks(size_t frames) {
 
 // The server's last timing report, moved on by the time since while the stream plays. (The
 // client library's own interpolation runs ahead when the sink's latency drops at once.)
-void PulseOutput::updateHeard() {
-    if (streamState() != PA_STREAM_READY || recovery_.active() || paused_)
+void PulseOutput::updatePlayed() {
+    if (streamState() != PA_STREAM_READY || paused_)
         return;
     pa_usec_t usec = 0;
     int negative = 0;
@@ -399,77 +437,26 @@ void PulseOutput::updateHeard() {
     if (timing->playing)
         latency -= static_cast<int64_t>(pa_timeval_age(&timing->timestamp) *
                                         static_cast<pa_usec_t>(rate_) / 1000000);
-    const int64_t written = base_ + static_cast<int64_t>(ring_.readPosition()) / channels_;
-    heard_ = std::clamp(written - latency, base_, written);
+    const int64_t written = static_cast<int64_t>(ring_.readPosition()) / channels_;
+    played_ = std::clamp<int64_t>(written - latency, 0, written);
 }
 
 void PulseOutput::lose(const char* why) {
-    if (!wanted_ || recovery_.active())
+    if (!attached_ || lost_)
         return;
-    lostWhy_ = std::string("PulseAudio: ") + why;
-    recovery_.begin(lostWhy_, Clock::now());
-    dropStream();
-    wakeIn(OutputRules::retryInterval);
-    dropContext();
+    lost_ = true;
+    why_ = why;
 }
 
-// Runs on the client library's thread while the server is lost.
-void PulseOutput::recover() {
-    if (!wanted_ || !recovery_.active())
-        return;
-    if (contextState() == PA_CONTEXT_READY) {
-        rewindToHeard();
-        cancelDrain();
-        if (makeStream()) {
-            recovery_.succeeded();
-            return;
-        }
-    }
-    if (recovery_.expired(lostWhy_, Clock::now())) {
-        wanted_ = false;
-        dropStream();
-        dropContext();
-        failed_.store(true, std::memory_order_release);
-        return;
-    }
-    if (contextState() != PA_CONTEXT_CONNECTING && contextState() != PA_CONTEXT_AUTHORIZING &&
-        contextState() != PA_CONTEXT_SETTING_NAME) {
-        dropContext();
-        connect();
-    }
-    wakeIn(OutputRules::retryInterval);
-}
-
-// Heard frames are still kept: the new stream starts with the first one not heard. When the
-// server held more than is still kept, playback goes on from the oldest kept one, and says so.
-void PulseOutput::rewindToHeard() {
-    const int64_t heardAt = (heard_ - base_) * channels_;
-    const auto from = static_cast<int64_t>(ring_.rereadFrom(static_cast<size_t>(heardAt)));
-    if (from <= heardAt)
-        return;
-    const int64_t skipped = (from - heardAt) / channels_;
-    OutputRules::reportSkipped(std::chrono::milliseconds(skipped * 1000 / rate_));
-    heard_ += skipped;
-}
-
-// On the monotonic clock while a context is there to make the alarm; between a lost context and
-// the next one only the wall clock is at hand.
 void PulseOutput::wakeIn(std::chrono::milliseconds delay) {
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
-    const auto usec = static_cast<pa_usec_t>(delay.count()) * 1000;
     if (timer_) {
-        api->time_free(timer_);
+        pa_threaded_mainloop_get_api(loop_)->time_free(timer_);
         timer_ = nullptr;
     }
-    if (context_) {
-        timer_ =
-            pa_context_rttime_new(context_, pa_rtclock_now() + usec, &PulseOutput::onTimer, this);
-        return;
-    }
-    timeval when;
-    pa_gettimeofday(&when);
-    pa_timeval_add(&when, usec);
-    timer_ = api->time_new(api, &when, &PulseOutput::onTimer, this);
+    if (context_)
+        timer_ = pa_context_rttime_new(
+            context_, pa_rtclock_now() + static_cast<pa_usec_t>(delay.count()) * 1000,
+            &PulseOutput::onTimer, this);
 }
 
 pa_context_state_t PulseOutput::contextState() const {
@@ -514,9 +501,7 @@ void PulseOutput::onContextState(pa_context* context, void* self) {
     auto* output = static_cast<PulseOutput*>(self);
     pa_threaded_mainloop_signal(output->loop_, 0);
     const pa_context_state_t state = pa_context_get_state(context);
-    if (state == PA_CONTEXT_READY && output->recovery_.active())
-        output->recover();
-    else if (!PA_CONTEXT_IS_GOOD(state) && output->stream_)
+    if (!PA_CONTEXT_IS_GOOD(state) && output->stream_)
         output->lose(pa_strerror(pa_context_errno(context)));
 }
 
@@ -547,11 +532,7 @@ void PulseOutput::onDrained(pa_stream*, int success, void* self) {
 }
 
 void PulseOutput::onTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
-    auto* output = static_cast<PulseOutput*>(self);
-    if (output->recovery_.active())
-        output->recover();
-    else
-        output->writeSome();
+    static_cast<PulseOutput*>(self)->writeSome();
 }
 
 } // namespace vbmp3

@@ -3,8 +3,6 @@
 #pragma once
 
 #include "OutputBackend.h"
-#include "OutputRules.h"
-#include "Recovery.h"
 #include "RingBuffer.h"
 
 #include <pulse/pulseaudio.h>
@@ -24,9 +22,9 @@ namespace vbmp3 {
 //
 // Everything runs on the client library's own thread under its lock: its write callback only
 // copies from the ring buffer, which keeps the samples as they are sent (16-bit, or floats for a
-// deeper source). What was written stays kept in the ring buffer until it is
-// heard, so the spectrum reads the heard samples and a stream made again after the server came
-// back starts at the heard frame.
+// deeper source). What was written stays kept in the ring buffer until it is heard, so the
+// spectrum reads the heard samples and the output can start a stream made again after the server
+// came back at the heard frame.
 class PulseOutput final : public OutputBackend {
   public:
     // The server's buffer, the size of each request, and what it waits for before it starts.
@@ -34,13 +32,11 @@ class PulseOutput final : public OutputBackend {
     static constexpr int requestMs = 200;
     static constexpr int startMs = 100;
 
-    PulseOutput(RingBuffer& ring, const OutputRules& rules);
+    explicit PulseOutput(RingBuffer& ring);
     ~PulseOutput() override;
     PulseOutput(const PulseOutput&) = delete;
     PulseOutput& operator=(const PulseOutput&) = delete;
 
-    // A corked stream costs the server nothing, so a paused one is kept whatever the release
-    // delay.
     void shutdown() override;
 
     // Starts connecting to the server, without waiting: a track being opened is scanned
@@ -48,19 +44,28 @@ class PulseOutput final : public OutputBackend {
     void connectAhead();
     // Connects to the server unless connected.
     bool prepare(const StreamFormat& format, Deadline deadline) override;
-    bool start(Deadline deadline) override;
-    void close() override;
+    // Connects again first when the server went away; a connection still on its way is waited
+    // for, not made again.
+    bool open(Deadline deadline) override;
+    void attach() override;
+    void detach() override;
+    void closeDevice() override;
+    bool lost() override;
+    std::string describe() override;
+    // A corked stream costs the server nothing.
+    bool keepsPausedDevice() const override { return true; }
     int32_t prefillFrames() const override;
 
     void setPaused(bool paused) override;
     void setGains(float left, float right) override;
     void setTitle(const std::string& title) override;
     void endOfStream() override;
-    void restartAt(int64_t frame) override;
+    void flush() override;
 
-    int64_t heardFrames() override;
+    // The server's latency, from its last timing report; it stands still while the stream is
+    // corked, lost or has no report yet.
+    Playout playout() override;
     bool finished() const override { return finished_.load(std::memory_order_acquire); }
-    bool failed() const override { return failed_.load(std::memory_order_acquire); }
     bool copyHeard(std::vector<float>& dst, int frames) override;
 
   private:
@@ -78,12 +83,10 @@ class PulseOutput final : public OutputBackend {
     void writeSome();
     void releaseHeard();
     size_t writeBlocks(size_t frames);
-    void updateHeard();
+    void updatePlayed();
     pa_cvolume streamVolume() const;
     void applyVolume();
     void lose(const char* why);
-    void recover();
-    void rewindToHeard();
     void wakeIn(std::chrono::milliseconds delay);
     pa_context_state_t contextState() const;
     pa_stream_state_t streamState() const;
@@ -113,16 +116,13 @@ class PulseOutput final : public OutputBackend {
     float gainRight_ = 1.0f;
     bool paused_ = false;
     bool endOfStream_ = false;
-    bool wanted_ = false; // started and not closed
+    bool attached_ = false; // the stream takes from the ring buffer
+    bool lost_ = false;
+    std::string why_; // what the server said last
     bool uncorkOnWrite_ = false;
-    int64_t base_ = 0; // the track frame at ring position 0
-    int64_t heard_ = 0;
-
-    Recovery recovery_;
-    std::string lostWhy_;
+    int64_t played_ = 0; // frames since the flush that the server has played
 
     std::atomic<bool> finished_{false};
-    std::atomic<bool> failed_{false};
 };
 
 } // namespace vbmp3

@@ -8,9 +8,9 @@
 
 namespace vbmp3 {
 
-// One backend's search for a lost device, under the output's rules: started when the device
-// goes away, tried again every retry interval, given up when the recovery limit has passed.
-// Plain data, used under the backend's own lock.
+// The search for a lost device, under the output's rules: started when the device goes away,
+// tried again every retry interval, given up when the recovery limit has passed. Plain data,
+// used on the output's device thread.
 class Recovery {
   public:
     using Clock = OutputRules::Clock;

@@ -14,64 +14,31 @@
 
 namespace vbmp3 {
 
-namespace {
-// How often the device thread looks at an open device (loss, release).
-constexpr std::chrono::milliseconds watchInterval{100};
-} // namespace
-
-int64_t heardFrames(int64_t consumed, int64_t silenceSinceData, int64_t latency) {
-    return std::max<int64_t>(0, consumed - std::max<int64_t>(0, latency - silenceSinceData));
-}
-
-SdlOutput::SdlOutput(RingBuffer& ring, const OutputRules& rules)
-    : ring_(ring), rules_(rules), recovery_(rules) {}
+SdlOutput::SdlOutput(RingBuffer& ring) : ring_(ring) {}
 
 SdlOutput::~SdlOutput() {
     shutdown();
 }
 
-bool SdlOutput::startup() {
-    if (deviceThread_.joinable())
-        return true;
-    sdl_ = sdlLibrary();
-    if (!sdl_)
-        return false;
-    // Ctrl+C must still end the host program. The sound server's mixer lists the stream as
-    // zemplay's music, unless the environment says otherwise (a hint set there wins).
-    sdl_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    sdl_->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "zemplay");
-    sdl_->SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "Music");
-    {
-        const std::lock_guard lock(requestMutex_);
-        quit_ = false;
-        wanted_ = false;
-        opening_ = Opening::None;
-    }
-    deviceThread_ = std::thread(&SdlOutput::deviceLoop, this);
-    return true;
-}
-
 void SdlOutput::shutdown() {
-    close();
-    if (!deviceThread_.joinable())
-        return;
-    {
-        const std::lock_guard lock(requestMutex_);
-        quit_ = true;
-    }
-    requestWake_.notify_all();
-    deviceThread_.join();
     // Nobody else uses SDL: release all of it, hints too, before this library may be unloaded.
-    if (sdl_->WasInit(SDL_INIT_EVERYTHING) == 0)
+    if (sdl_ && sdl_->WasInit(SDL_INIT_EVERYTHING) == 0)
         sdl_->Quit();
 }
 
 bool SdlOutput::prepare(const StreamFormat& format, Deadline) {
     const int32_t rate = format.rate;
     const int32_t channels = format.channels;
-    close();
-    if (!startup())
-        return false;
+    if (!sdl_) {
+        sdl_ = sdlLibrary();
+        if (!sdl_)
+            return false;
+        // Ctrl+C must still end the host program. The sound server's mixer lists the stream as
+        // zemplay's music, unless the environment says otherwise (a hint set there wins).
+        sdl_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        sdl_->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "zemplay");
+        sdl_->SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "Music");
+    }
     // About 20 ms a callback keeps volume and spectrum changes well inside 50 ms; never more
     // than a quarter of the ring buffer, so a low rate's small buffer still fills it.
     const uint32_t quarterRing = static_cast<uint32_t>(
@@ -87,54 +54,67 @@ bool SdlOutput::prepare(const StreamFormat& format, Deadline) {
     recentFrames_ = static_cast<size_t>(Spectrum::framesFor(rate));
     recent_.assign(recentFrames_ * static_cast<size_t>(channels), 0.0f);
     recentAt_ = 0;
-    consumed_ = 0;
     silence_ = latency;
-    heard_.store(0);
+    played_.store(0, std::memory_order_release);
     endOfStream_.store(false);
     finished_.store(false);
-    failed_.store(false);
     return true;
 }
 
-bool SdlOutput::start(Deadline deadline) {
-    std::unique_lock lock(requestMutex_);
-    if (!deviceThread_.joinable() || channels() == 0)
-        return false;
-    ++stream_;
-    wanted_ = true;
-    opening_ = Opening::Pending;
-    requestWake_.notify_all();
-    if (!requestWake_.wait_until(lock, deadline, [this] { return opening_ != Opening::Pending; })) {
-        // Left to the device thread, which closes the device if it ever opens.
-        OutputRules::reportNoDevice("SDL driver " + driverName() +
-                                    " did not open a device in time");
-        ++stream_;
-        wanted_ = false;
-        opening_ = Opening::Failed;
-        return false;
+bool SdlOutput::open(Deadline) {
+    bool opened = openDevice();
+    if (!opened && audioStarted_) {
+        sdl_->QuitSubSystem(SDL_INIT_AUDIO);
+        audioStarted_ = false;
+        opened = openDevice();
     }
-    return opening_ == Opening::Opened;
-}
-
-void SdlOutput::close() {
-    {
-        const std::lock_guard lock(requestMutex_);
-        const std::lock_guard callbackLock(callbackMutex_);
-        active_ = false;
-        ++stream_;
-        wanted_ = false;
-        opening_ = Opening::None;
-    }
-    requestWake_.notify_all();
-}
-
-int32_t SdlOutput::channels() const {
     const std::lock_guard lock(callbackMutex_);
-    return channels_;
+    error_ = opened ? std::string() : sdl_->GetError();
+    return opened;
+}
+
+void SdlOutput::attach() {
+    {
+        const std::lock_guard lock(callbackMutex_);
+        active_ = true;
+    }
+    sdl_->PauseAudioDevice(device_, 0);
+}
+
+void SdlOutput::detach() {
+    const std::lock_guard lock(callbackMutex_);
+    active_ = false;
+}
+
+void SdlOutput::closeDevice() {
+    if (device_ != 0)
+        sdl_->CloseAudioDevice(device_);
+    device_ = 0;
+    liveDevice_.store(0, std::memory_order_release);
+}
+
+bool SdlOutput::lost() {
+    return device_ != 0 && sdl_->GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
+}
+
+std::string SdlOutput::describe() {
+    const std::string driver = "SDL driver " + driverName();
+    const std::lock_guard lock(callbackMutex_);
+    return error_.empty() ? driver : driver + ": " + error_;
+}
+
+void SdlOutput::leaveThread() {
+    if (!sdl_)
+        return;
+    if (audioStarted_)
+        sdl_->QuitSubSystem(SDL_INIT_AUDIO);
+    audioStarted_ = false;
+    // SDL frees what it keeps per thread only for threads it made itself.
+    sdl_->TLSCleanup();
 }
 
 void SdlOutput::setTitle(const std::string& title) {
-    const std::lock_guard lock(requestMutex_);
+    const std::lock_guard lock(callbackMutex_);
     title_ = title.empty() ? "zemplay" : title;
 }
 
@@ -144,12 +124,7 @@ int32_t SdlOutput::prefillFrames() const {
 }
 
 void SdlOutput::setPaused(bool paused) {
-    {
-        const std::lock_guard lock(requestMutex_);
-        paused_.store(paused, std::memory_order_release);
-        pausedAt_ = std::chrono::steady_clock::now();
-    }
-    requestWake_.notify_all();
+    paused_.store(paused, std::memory_order_release);
 }
 
 void SdlOutput::setGains(float left, float right) {
@@ -161,14 +136,23 @@ void SdlOutput::endOfStream() {
     endOfStream_.store(true, std::memory_order_release);
 }
 
-void SdlOutput::restartAt(int64_t frame) {
+void SdlOutput::flush() {
     const std::lock_guard lock(callbackMutex_);
     ring_.clear();
-    consumed_ = frame;
     silence_ = latency_;
-    heard_.store(frame, std::memory_order_release);
+    played_.store(0, std::memory_order_release);
     endOfStream_.store(false, std::memory_order_release);
     finished_.store(false, std::memory_order_release);
+}
+
+Playout SdlOutput::playout() {
+    return Playout{played_.load(std::memory_order_acquire), 0};
+}
+
+// Frames the device has played since the flush: those taken, less what its buffer still holds.
+void SdlOutput::publishPlayed() {
+    const int64_t taken = static_cast<int64_t>(ring_.readPosition()) / channels_;
+    played_.store(heardFrames(taken, silence_, latency_), std::memory_order_release);
 }
 
 bool SdlOutput::copyHeard(std::vector<float>& dst, int frames) {
@@ -208,7 +192,8 @@ void SdlOutput::fill(int16_t* out, size_t frames) {
     size_t done = 0;
     while (done < frames) {
         const size_t want = std::min(chunk, frames - done);
-        const size_t got = paused ? 0 : ring_.read(scratch_.data(), want * channels) / channels;
+        const size_t got =
+            paused ? 0 : ring_.readKeeping(scratch_.data(), want * channels) / channels;
         int16_t* dst = out + done * channels;
         if (channels == 1) {
             for (size_t f = 0; f < got; ++f)
@@ -220,13 +205,13 @@ void SdlOutput::fill(int16_t* out, size_t frames) {
             }
         }
         std::fill(dst + got * channels, dst + want * channels, int16_t{0});
-        consumed_ += static_cast<int64_t>(got);
         silence_ =
             got > 0 ? static_cast<int64_t>(want - got) : silence_ + static_cast<int64_t>(want);
         done += want;
     }
-    heard_.store(vbmp3::heardFrames(consumed_, silence_, latency_), std::memory_order_release);
-
+    publishPlayed();
+    // What the device still holds stays kept: a device found again after a loss plays it.
+    ring_.release(static_cast<size_t>(played_.load(std::memory_order_relaxed)) * channels);
     // End of stream first: once it is seen, the buffer's fill is final.
     if (!paused && endOfStream_.load(std::memory_order_acquire) && ring_.readable() == 0 &&
         silence_ >= latency_)
@@ -269,9 +254,6 @@ bool SdlOutput::openDevice() {
         want.freq = rate_;
         want.channels = static_cast<Uint8>(channels_);
         want.samples = static_cast<Uint16>(latency_);
-    }
-    {
-        const std::lock_guard lock(requestMutex_);
         sdl_->SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, title_.c_str());
     }
     want.format = AUDIO_S16SYS;
@@ -283,127 +265,14 @@ bool SdlOutput::openDevice() {
         return false;
     device_ = device;
     {
-        const std::lock_guard lock(requestMutex_);
-        deviceStream_ = stream_;
-        const std::lock_guard callbackLock(callbackMutex_);
+        const std::lock_guard lock(callbackMutex_);
         // The device's buffer starts empty: whatever the last one held counts as heard.
         latency_ = std::max<int32_t>(have.samples, 1);
         silence_ = latency_;
-        active_ = wanted_;
+        publishPlayed();
     }
     liveDevice_.store(device, std::memory_order_release);
     return true;
-}
-
-void SdlOutput::closeDevice() {
-    if (device_ != 0)
-        sdl_->CloseAudioDevice(device_);
-    device_ = 0;
-    liveDevice_.store(0, std::memory_order_release);
-}
-
-void SdlOutput::deviceLoop() {
-    startAudio();
-    std::unique_lock lock(requestMutex_);
-    for (;;) {
-        if (closeDeviceIfDone(lock))
-            continue;
-        if (quit_)
-            break;
-        const bool first = opening_ == Opening::Pending;
-        const bool paused = paused_.load(std::memory_order_acquire);
-        // The search for a lost device starts over when a paused stream resumes.
-        if (paused && !first)
-            recovery_.cancel();
-        if (wanted_ && device_ == 0 && (first || (!paused && Clock::now() >= nextTry_)) &&
-            tryOpen(lock, first))
-            continue;
-        waitForWork(lock);
-    }
-    lock.unlock();
-    closeDevice();
-    if (audioStarted_)
-        sdl_->QuitSubSystem(SDL_INIT_AUDIO);
-    audioStarted_ = false;
-    // SDL frees what it keeps per thread only for threads it made itself.
-    sdl_->TLSCleanup();
-}
-
-// Lets the open device go when it plays nothing wanted, was lost, or was paused past the release
-// delay; true when it did.
-bool SdlOutput::closeDeviceIfDone(std::unique_lock<std::mutex>& lock) {
-    if (device_ == 0)
-        return false;
-    const Clock::time_point now = Clock::now();
-    const bool releasable =
-        paused_.load(std::memory_order_acquire) && now - pausedAt_ >= rules_.releaseDelay();
-    const bool stale = quit_ || !wanted_ || deviceStream_ != stream_;
-    const bool lost = sdl_->GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
-    if (!stale && !lost && !releasable)
-        return false;
-    if (lost && !stale) {
-        recovery_.begin("SDL driver " + driverName(), now);
-        nextTry_ = now;
-    }
-    lock.unlock();
-    closeDevice();
-    lock.lock();
-    return true;
-}
-
-// Opens a device for the wanted stream: the first time for start(), later to find a lost one
-// again. True when the loop should look again at once.
-bool SdlOutput::tryOpen(std::unique_lock<std::mutex>& lock, bool first) {
-    lock.unlock();
-    bool opened = openDevice();
-    if (!opened && !first && audioStarted_) {
-        // A sound server that restarted is only found again by starting SDL audio anew.
-        sdl_->QuitSubSystem(SDL_INIT_AUDIO);
-        audioStarted_ = false;
-        opened = openDevice();
-    }
-    const std::string reason = opened ? std::string() : sdl_->GetError();
-    lock.lock();
-    if (opened) {
-        recovery_.succeeded();
-        // The caller hears back first, so it has marked the track playing before a short one
-        // can end.
-        if (first)
-            opening_ = Opening::Opened;
-        requestWake_.notify_all();
-        lock.unlock();
-        // Unpaused at once with the buffer already full: silence played first would be heard
-        // before the track, one device buffer late.
-        sdl_->PauseAudioDevice(device_, 0);
-        lock.lock();
-        return true;
-    }
-    const std::string device = "SDL driver " + driverName() + ": " + reason;
-    if (first) {
-        OutputRules::reportNoDevice(device);
-        opening_ = Opening::Failed;
-        wanted_ = false;
-        requestWake_.notify_all();
-        return true;
-    }
-    const Clock::time_point now = Clock::now();
-    recovery_.begin(device, now);
-    if (recovery_.expired(device, now)) {
-        failed_.store(true, std::memory_order_release);
-        wanted_ = false;
-        return true;
-    }
-    nextTry_ = recovery_.nextTry(now);
-    return false;
-}
-
-void SdlOutput::waitForWork(std::unique_lock<std::mutex>& lock) {
-    if (device_ != 0)
-        requestWake_.wait_for(lock, watchInterval);
-    else if (wanted_ && !paused_.load(std::memory_order_acquire))
-        requestWake_.wait_until(lock, nextTry_);
-    else
-        requestWake_.wait(lock);
 }
 
 } // namespace vbmp3
