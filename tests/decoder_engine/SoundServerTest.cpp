@@ -245,6 +245,35 @@ TEST_F(SoundServer, AServerRestartMidTrackPlaysOnFromWhereItWas) {
     EXPECT_LE(runs.front().first, (lostAt + 2) * rate);
 }
 
+// A paused player is not woken to watch its stream: a server that went away meanwhile is found
+// on resume, and the track plays on from where it was paused.
+TEST_F(SoundServer, AServerRestartWhilePausedPlaysOnFromThePauseOnResume) {
+    const int64_t frames = 3 * rate;
+    ASSERT_TRUE(engine_.open(indexSource(rate, frames), nullptr));
+    ASSERT_TRUE(engine_.play());
+    ASSERT_TRUE(waitFor([&] { return position() >= 1; }));
+    ASSERT_TRUE(engine_.pause());
+    const int32_t pausedAt = position();
+
+    testing::internal::CaptureStderr();
+    server_.kill();
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(server_.start()) << server_.log();
+    server_.startRecording("resumed.raw");
+    ASSERT_TRUE(engine_.restart());
+    ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
+    std::this_thread::sleep_for(200ms);
+    server_.stopRecording();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the sound output went away"), std::string::npos) << said;
+
+    const std::vector<Span> runs = heardRuns(server_.recorded("resumed.raw"));
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.back().last, frames - 1);
+    EXPECT_GE(runs.front().first, pausedAt * rate - rate / 2);
+    EXPECT_LE(runs.front().first, (pausedAt + 1) * rate);
+}
+
 TEST_F(SoundServer, AServerGoneLongerThanTheWaitLeavesTheTrackPausedWhereItWas) {
     engine_.setDeviceTimes(3s, 500ms);
     const int64_t frames = 10 * rate;

@@ -322,12 +322,20 @@ bool Output::rewindToHeard(uint64_t stream) {
 
 void Output::waitForWork(std::unique_lock<std::mutex>& lock) {
     const bool paused = paused_ && !backend_->keepsPausedDevice();
-    if (open_)
+    if (open_ && paused_) {
+        // A paused player wakes nobody: its device is looked at when it may be let go, or when
+        // playback resumes, which also finds a device lost in the meantime.
+        if (open_->keepsPausedDevice())
+            wake_.wait(lock);
+        else
+            wake_.wait_until(lock, pausedAt_ + rules_.releaseDelay());
+    } else if (open_) {
         wake_.wait_for(lock, watchInterval);
-    else if (wanted_ && !paused)
+    } else if (wanted_ && !paused) {
         wake_.wait_until(lock, nextTry_);
-    else
+    } else {
         wake_.wait(lock);
+    }
 }
 
 } // namespace vbmp3

@@ -37,7 +37,7 @@ class Output {
     static constexpr size_t maxRingSamples = size_t{1} << 21;
     // Opening a device takes no longer than this.
     static constexpr std::chrono::milliseconds openLimit{3000};
-    // How often the device thread looks at an open device (loss, release).
+    // How often the device thread looks at a playing device for a loss.
     static constexpr std::chrono::milliseconds watchInterval{100};
 
     Output();
