@@ -40,4 +40,13 @@ struct PlaybackTags {
 // read before it stays.
 void readCommentBlock(std::span<const uint8_t> block, PlaybackTags& tags);
 
+// The comments as a decoder library lists them (libvorbis's vorbis_comment, libopusfile's
+// OpusTags: a count, the texts and their lengths).
+template <typename CommentList> void addComments(const CommentList& list, PlaybackTags& tags) {
+    for (int i = 0; i < list.comments; ++i) {
+        if (list.user_comments[i] && list.comment_lengths[i] >= 0)
+            tags.addComment({list.user_comments[i], size_t(list.comment_lengths[i])});
+    }
+}
+
 } // namespace vbmp3

@@ -131,10 +131,7 @@ std::unique_ptr<Source> OpusSource::open(std::shared_ptr<InputFile> file) {
     if (!f.bytes.edits.empty()) {
         readRefusedComments(*file, f.bytes.data.end, std::span(kEmptyTags).first(8), found);
     } else if (const OpusTags* tags = op_tags(of, 0)) {
-        for (int i = 0; i < tags->comments; ++i) {
-            if (tags->user_comments[i] && tags->comment_lengths[i] >= 0)
-                found.addComment({tags->user_comments[i], size_t(tags->comment_lengths[i])});
-        }
+        addComments(*tags, found);
     }
     found.fillMeta(meta);
     meta.rate = kOpusRate;

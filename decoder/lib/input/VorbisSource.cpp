@@ -133,10 +133,7 @@ std::unique_ptr<Source> VorbisSource::open(std::shared_ptr<InputFile> file) {
     if (!f.bytes.edits.empty()) {
         readRefusedComments(*file, f.bytes.data.end, std::span(kEmptyComment).first(7), found);
     } else if (vorbis_comment* tags = ov_comment(&f.vf, 0)) {
-        for (int i = 0; i < tags->comments; ++i) {
-            if (tags->user_comments[i] && tags->comment_lengths[i] >= 0)
-                found.addComment({tags->user_comments[i], size_t(tags->comment_lengths[i])});
-        }
+        addComments(*tags, found);
     }
     found.fillMeta(meta);
     meta.rate = int32_t(info->rate);
