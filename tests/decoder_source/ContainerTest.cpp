@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -240,8 +239,7 @@ TEST(Kinds, RecordingsPastFourGibPlayWholeAndSeekNearTheEnd) {
 // Editors and recorders put chunks of their own before the sound; however many there are, the
 // sound after them plays whole.
 TEST(Kinds, ThousandsOfChunksBeforeTheSoundCostNothing) {
-    std::ifstream in(fixture("sine_s16_stereo.wav"), std::ios::binary);
-    std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    Bytes bytes = contentsOf(fixture("sine_s16_stereo.wav"));
     ASSERT_GT(bytes.size(), 44u);
     std::vector<uint8_t> chunks;
     for (int i = 0; i < 20000; ++i) {

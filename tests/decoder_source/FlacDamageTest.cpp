@@ -18,13 +18,6 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes load(const std::string& name) {
-    std::ifstream in(fixture(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string save(const Bytes& bytes, const std::string& name) {
     const std::string path = testing::TempDir() + "flac-" + std::to_string(getpid()) + "-" + name;
     std::ofstream(path, std::ios::binary)
@@ -125,7 +118,7 @@ TEST_P(FlacDamage, PlaysWhatIsThereWithItsLengthAgainAndAgain) {
     ASSERT_TRUE(wav);
     const std::vector<float> source = readAll(*wav);
 
-    Bytes bytes = load(c.fixture);
+    Bytes bytes = contentsOf(fixture(c.fixture));
     ASSERT_GT(bytes.size(), 1000u);
     c.edit(bytes);
     const std::string path = save(bytes, std::string(c.name) + ".flac");
@@ -163,7 +156,7 @@ TEST_P(FlacDamage, PlaysWhatIsThereWithItsLengthAgainAndAgain) {
 // Noise over the end, more than is searched for the last frame: the length said is kept, and a
 // seek into the noise cannot land. The decoder is not left dead: it plays from the start again.
 TEST(FlacDamage, ASeekThatCannotLandLeavesTheTrackPlayable) {
-    Bytes bytes = load("hires_24_192.flac");
+    Bytes bytes = contentsOf(fixture("hires_24_192.flac"));
     ASSERT_GT(bytes.size(), 100'000u);
     uint32_t noise = 12345;
     for (size_t i = bytes.size() - 80'000; i < bytes.size(); ++i) {
@@ -198,7 +191,7 @@ TEST(FlacDamage, AfterALostMiddleTheRestPlaysInItsPlace) {
     } cases[] = {{"zeros", false}, {"noise", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes bytes = load("sine.flac");
+        Bytes bytes = contentsOf(fixture("sine.flac"));
         uint32_t noise = 777;
         for (size_t i = bytes.size() * 3 / 10; i < bytes.size() * 7 / 10; ++i) {
             noise = noise * 1103515245 + 12345;

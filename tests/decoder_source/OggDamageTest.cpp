@@ -19,18 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
 struct Page {
     size_t offset;
     size_t bytes;
     int64_t granule;
 };
-
-Bytes load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<Page> pagesOf(const Bytes& b) {
     std::vector<Page> pages;
@@ -192,7 +185,7 @@ TEST_P(OggDamage, PlaysWhatIsThere) {
     auto whole = openFixture(c.file);
     ASSERT_TRUE(whole);
     const vbmp3::TrackMeta good = whole->meta();
-    Bytes bytes = load(fixture(c.file));
+    Bytes bytes = contentsOf(fixture(c.file));
     c.edit(bytes, pagesOf(bytes));
     const std::string path = writeTemp(c.name, bytes);
     auto src = vbmp3::openSource(path.c_str());
@@ -217,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(OpenSource, OggDamage, testing::ValuesIn(kDamage),
 TEST(OggDamage, PlaysAgainAfterSeeksIntoDamage) {
     for (const char* file : {"paged.opus", "paged.ogg"}) {
         SCOPED_TRACE(file);
-        Bytes bytes = load(fixture(file));
+        Bytes bytes = contentsOf(fixture(file));
         const size_t audio = pagesOf(bytes)[2].offset;
         const size_t audioBytes = bytes.size() - audio;
         uint32_t noise = 12345;
@@ -304,7 +297,7 @@ TEST(OpusGain, HeaderGainIsAppliedTrackGainReported) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " " << c.headerGainQ8);
-        Bytes bytes = load(fixture(c.file));
+        Bytes bytes = contentsOf(fixture(c.file));
         const auto pages = pagesOf(bytes);
         const size_t head = pages[0].offset + 27 + bytes[26];
         putLe(bytes, head + 16, uint16_t(int16_t(c.headerGainQ8)), 2);

@@ -4,8 +4,28 @@
 
 #include "input/Source.h"
 
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// A whole file's bytes, to be edited into a damaged or unusual one.
+inline Bytes contentsOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline uint32_t be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+inline void putBe32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (24 - 8 * i));
+}
 
 inline std::string fixture(const std::string& name) {
     return std::string(ZEMPLAY_FIXTURE_DIR) + "/" + name;
