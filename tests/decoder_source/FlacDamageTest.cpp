@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <unistd.h>
 
@@ -50,6 +51,20 @@ size_t commentBlock(const Bytes& b) {
 void putLe32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// After a seek to each target, whether it could land or not, and a little reading there, a play
+// from the start is `played` again.
+void expectReplaysAfterSeeks(vbmp3::Source& src, const std::vector<float>& played,
+                             std::initializer_list<int64_t> targets) {
+    for (const int64_t target : targets) {
+        SCOPED_TRACE(target);
+        src.seek(target);
+        std::vector<float> some(64);
+        src.read(some.data(), 32);
+        ASSERT_TRUE(src.seek(0));
+        EXPECT_TRUE(readAll(src) == played);
+    }
 }
 
 struct DamageCase {
@@ -143,14 +158,7 @@ TEST_P(FlacDamage, PlaysWhatIsThereWithItsLengthAgainAndAgain) {
 
     // After the end, after a seek past it and after one into the middle: each play from the
     // start is the same.
-    for (const int64_t target : {m.frames, int64_t(1) << 40, m.frames / 2, m.frames - 1}) {
-        SCOPED_TRACE(target);
-        src->seek(target);
-        std::vector<float> some(64);
-        src->read(some.data(), 32);
-        ASSERT_TRUE(src->seek(0));
-        EXPECT_TRUE(readAll(*src) == played);
-    }
+    expectReplaysAfterSeeks(*src, played, {m.frames, int64_t(1) << 40, m.frames / 2, m.frames - 1});
 }
 
 // Noise over the end, more than is searched for the last frame: the length said is kept, and a
@@ -169,14 +177,8 @@ TEST(FlacDamage, ASeekThatCannotLandLeavesTheTrackPlayable) {
     ASSERT_TRUE(src);
     const std::vector<float> played = readAll(*src);
     ASSERT_FALSE(played.empty());
-    for (const int64_t target : {src->meta().frames - 100, src->meta().frames / 2, int64_t(0)}) {
-        SCOPED_TRACE(target);
-        src->seek(target);
-        std::vector<float> some(64);
-        src->read(some.data(), 32);
-        ASSERT_TRUE(src->seek(0));
-        EXPECT_TRUE(readAll(*src) == played);
-    }
+    expectReplaysAfterSeeks(*src, played,
+                            {src->meta().frames - 100, src->meta().frames / 2, int64_t(0)});
 }
 
 // A stretch of the middle overwritten: what comes after it is still heard, at its own place, with
