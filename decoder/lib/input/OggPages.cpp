@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The zemplay developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OggPages.h"
+#include "ByteOrder.h"
 
 #include <algorithm>
 #include <array>
@@ -18,24 +19,13 @@ constexpr int64_t kMaxPageBytes = kHeadBytes + 255 + 255 * 255;
 constexpr int kMaxHeaderPages = 256;
 constexpr int64_t kMaxFalseCrcBytes = 4 * 1024 * 1024;
 
-int64_t le64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | p[i];
-    return int64_t(v);
-}
-
-uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 std::optional<OggPage> pageFromBytes(std::span<const uint8_t> b, int64_t offset) {
     if (b.size() < kHeadBytes || std::memcmp(b.data(), "OggS", 4) != 0 || b[4] != 0)
         return std::nullopt;
     OggPage page;
     page.offset = offset;
     page.flags = b[5];
-    page.granule = le64(&b[6]);
+    page.granule = int64_t(le64(&b[6]));
     page.serial = le32(&b[14]);
     page.sequence = le32(&b[18]);
     page.headerBytes = int64_t(kHeadBytes) + b[26];
@@ -126,20 +116,6 @@ void setOggPageCrc(std::span<uint8_t> page) {
     const uint32_t crc = oggCrc(0, page);
     for (int i = 0; i < 4; ++i)
         page[22 + size_t(i)] = uint8_t(crc >> (8 * i));
-}
-
-size_t EditedBytes::read(void* buffer, size_t bytes) {
-    const int64_t from = data.pos;
-    const size_t got = data.read(buffer, bytes);
-    auto* out = static_cast<uint8_t*>(buffer);
-    for (const ByteEdit& e : edits) {
-        const int64_t lo = std::max(from, e.offset);
-        const int64_t hi = std::min(from + int64_t(got), e.offset + int64_t(e.bytes.size()));
-        if (lo < hi)
-            std::copy(e.bytes.begin() + (lo - e.offset), e.bytes.begin() + (hi - e.offset),
-                      out + (lo - from));
-    }
-    return got;
 }
 
 int64_t oggLinksEnd(const InputFile& file, int64_t end, std::string_view idMark) {

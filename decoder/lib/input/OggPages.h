@@ -37,23 +37,6 @@ std::optional<OggPage> readOggPage(const InputFile& file, int64_t at, int64_t en
 // Sets the CRC of a whole page held in memory.
 void setOggPageCrc(std::span<uint8_t> page);
 
-// Bytes presented in place of a file's own.
-struct ByteEdit {
-    int64_t offset = 0;
-    std::vector<uint8_t> bytes;
-};
-
-// A stream over [0, data.end) of a file with some of its bytes replaced, for decoders that
-// read through callbacks.
-struct EditedBytes {
-    ByteRange data;
-    std::vector<ByteEdit> edits;
-
-    size_t read(void* buffer, size_t bytes);
-    int64_t seek(int64_t offset, int whence) { return data.seek(offset, whence); }
-    int64_t tell() const { return data.pos; }
-};
-
 // Where the links of the chained stream that start with `idMark` (their first packet) end:
 // the offset of the first later link that has no stream of that kind, else `end`. Reads page
 // headers only, but every one of them: for files the decoder refused.
