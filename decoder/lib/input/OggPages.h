@@ -8,10 +8,14 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace vbmp3 {
+
+// The longest packet of any codec played from Ogg: Opus's 120 ms at 48 kHz.
+inline constexpr int kMaxOpusPacketFrames = 5760;
 
 // The header of one Ogg page as it lies in a file.
 struct OggPage {
@@ -34,6 +38,14 @@ struct OggPage {
 // checked, not the page's CRC.
 std::optional<OggPage> readOggPage(const InputFile& file, int64_t at, int64_t end);
 
+// The first page of the stream whose first packet starts with `idMark`, among the streams that
+// begin the file (a Skeleton stream or another may come before it); nullopt when none does.
+std::optional<OggPage> oggStreamStart(const InputFile& file, int64_t end, std::string_view idMark);
+
+// Why an Ogg file neither reader opens is refused, in a listener's words: the codec its streams
+// are of, or that it is damaged.
+std::string oggRefusal(const InputFile& file);
+
 // Sets the CRC of a whole page held in memory.
 void setOggPageCrc(std::span<uint8_t> page);
 
@@ -47,13 +59,14 @@ int64_t oggLinksEnd(const InputFile& file, int64_t end, std::string_view idMark)
 // the sound. Empty when the packet is not where the format puts it or is smaller than the
 // replacement.
 std::vector<ByteEdit> blankCommentPacket(const InputFile& file, int64_t end,
+                                         std::string_view idMark,
                                          std::span<const uint8_t> emptyComment);
 
 // The tags of a stream whose first comment packet the decoder refused and was shown blanked
 // (openOggRepaired's last step): read from the file's own packet, after its codec's `mark`, as
 // far as they are whole on its first page, where title and artist come.
-void readRefusedComments(const InputFile& file, int64_t end, std::span<const uint8_t> mark,
-                         PlaybackTags& tags);
+void readRefusedComments(const InputFile& file, int64_t end, std::string_view idMark,
+                         std::span<const uint8_t> mark, PlaybackTags& tags);
 
 // Opens the stream the way a player should when the decoder refuses it: as it is; else only its
 // links of the first link's kind (`idMark`), if a link of another codec follows them; else
@@ -68,7 +81,7 @@ bool openOggRepaired(const InputFile& file, std::string_view idMark,
     const int64_t end = oggLinksEnd(file, size, idMark);
     if (end < size && open(end, std::vector<ByteEdit>{}))
         return true;
-    auto edits = blankCommentPacket(file, end, emptyComment);
+    auto edits = blankCommentPacket(file, end, idMark, emptyComment);
     return !edits.empty() && open(end, std::move(edits));
 }
 

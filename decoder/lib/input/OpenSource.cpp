@@ -9,6 +9,7 @@
 #include "Mp4Source.h"
 #include "MpegSource.h"
 #include "MpegStreamMap.h"
+#include "OggPages.h"
 #include "OpusSource.h"
 #include "RiffReader.h"
 #include "Sniff.h"
@@ -48,9 +49,9 @@ std::unique_ptr<Source> openMpeg(std::shared_ptr<InputFile> file, int64_t begin,
     return MpegSource::open(std::move(file), *map, tags);
 }
 
-std::unique_ptr<Source> openRiff(std::shared_ptr<InputFile> file, const RiffInfo& riff) {
+Opened openRiff(std::shared_ptr<InputFile> file, const RiffInfo& riff) {
     if (riff.dataBegin < 0 || riff.dataEnd <= riff.dataBegin)
-        return nullptr;
+        return Opened::refused(riff.dataBegin < 0 ? "WAV file without audio" : "empty WAV file");
     const bool wave = riff.form == "WAVE";
     const bool mpegInWave =
         wave && riff.hasFormat && (riff.formatTag == 0x50 || riff.formatTag == 0x55);
@@ -63,36 +64,38 @@ std::unique_ptr<Source> openRiff(std::shared_ptr<InputFile> file, const RiffInfo
 
 } // namespace
 
-std::unique_ptr<Source> openFlacSource(std::shared_ptr<InputFile> file) {
-    return FlacSource::open(std::move(file)).source;
+Opened openFlacSource(std::shared_ptr<InputFile> file) {
+    return FlacSource::open(std::move(file));
 }
 
 // Only the tag headers are read until the stream's mark is found, so MP3 files pay nothing
 // for this.
-std::unique_ptr<Source> openId3TaggedFlacSource(std::shared_ptr<InputFile> file) {
+Opened openId3TaggedFlacSource(std::shared_ptr<InputFile> file) {
     const int64_t at = leadingTagsEnd(*file, 0, file->size()).value_or(0);
     uint8_t mark[4];
     if (at == 0 || file->readAt(at, mark, 4) != 4 || std::memcmp(mark, "fLaC", 4) != 0)
         return nullptr;
     TagText tags;
     readLeadingTags(*file, 0, file->size(), tags);
-    return FlacSource::open(std::move(file), at, tags).source;
+    return FlacSource::open(std::move(file), at, tags);
 }
 
-std::unique_ptr<Source> openOggSource(std::shared_ptr<InputFile> file) {
+Opened openOggSource(std::shared_ptr<InputFile> file) {
     if (auto vorbis = VorbisSource::open(file))
         return vorbis;
-    return OpusSource::open(std::move(file));
+    if (auto opus = OpusSource::open(file))
+        return opus;
+    return Opened::refused(oggRefusal(*file));
 }
 
-std::unique_ptr<Source> openRiffSource(std::shared_ptr<InputFile> file) {
+Opened openRiffSource(std::shared_ptr<InputFile> file) {
     RiffInfo riff;
     if (!readRiff(*file, riff))
         return nullptr;
     return openRiff(std::move(file), riff);
 }
 
-std::unique_ptr<Source> openMpegSource(std::shared_ptr<InputFile> file) {
+Opened openMpegSource(std::shared_ptr<InputFile> file) {
     const int64_t size = file->size();
     return openMpeg(std::move(file), 0, size);
 }
@@ -105,17 +108,18 @@ std::unique_ptr<Source> openAnySource(const char* path, std::string& failure) {
         return nullptr;
     uint8_t bytes[std::max(kProbeBytes, kFileSignatureBytes)] = {};
     const std::span head(bytes, file->readAt(0, bytes, sizeof bytes));
-    if (hasOtherFormatSignature(head)) {
-        failure = "not a sound file";
+    if (const std::string_view other = otherFormatName(head); !other.empty()) {
+        failure = "not a sound file: " + std::string(other);
         return nullptr;
     }
     for (const KindRow& row : kindTable()) {
         if (!row.probe(head))
             continue;
-        if (auto source = row.open(file); source || !row.othersMayTry) {
-            if (!source)
-                failure = row.refusal;
-            return source;
+        Opened opened = row.open(file);
+        if (opened.source || !opened.refusal.empty() || !row.othersMayTry) {
+            if (!opened.source)
+                failure = opened.refusal.empty() ? std::string(row.refusal) : opened.refusal;
+            return std::move(opened.source);
         }
     }
     failure = "not a sound file";
