@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -152,11 +153,51 @@ std::string openFailure() {
     return text;
 }
 
+// A file of these bytes in the test's folder, by name.
+std::string madeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = testing::TempDir() + "api-" + std::to_string(getpid()) + "-" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
+
+std::vector<uint8_t> bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// sine.flac up to its first audio frame: STREAMINFO, tags and padding, no audio.
+std::vector<uint8_t> flacMetadataOnly() {
+    std::vector<uint8_t> b = bytesOf(fixture("sine.flac"));
+    size_t at = 4;
+    for (bool last = false; !last;) {
+        last = b[at] & 0x80;
+        at += 4 + (size_t(b[at + 1]) << 16 | size_t(b[at + 2]) << 8 | b[at + 3]);
+    }
+    b.resize(at);
+    return b;
+}
+
+// A WAV file whose fmt chunk names `codec`, with a second of data.
+std::vector<uint8_t> wavOfCodec(uint16_t codec) {
+    std::vector<uint8_t> b = bytesOf(fixture("sine_s16_stereo.wav"));
+    const auto fmt = std::search(b.begin(), b.end(), "fmt ", "fmt " + 4);
+    fmt[8] = uint8_t(codec);
+    fmt[9] = uint8_t(codec >> 8);
+    return b;
+}
+
 TEST_F(Api, FailedOpenLeavesRecordAndNothingOpenAndSaysWhy) {
     useDummyAudio();
     ASSERT_NE(vbmp3_init(), 0);
     EXPECT_EQ(openFailure(), "");
     const std::string folder = std::filesystem::temp_directory_path().string();
+    std::vector<uint8_t> streamInfoOnly = flacMetadataOnly();
+    streamInfoOnly.resize(4 + 4 + 34);
+    streamInfoOnly[4] |= 0x80; // the last block
+    std::vector<uint8_t> noRate = streamInfoOnly;
+    noRate[8 + 10] = noRate[8 + 11] = 0;
+    noRate[8 + 12] &= 0x0f;
     // Rates no real file has are refused too: nothing to hear, or buffers that grow with the
     // rate.
     const struct {
@@ -171,6 +212,15 @@ TEST_F(Api, FailedOpenLeavesRecordAndNothingOpenAndSaysWhy) {
         {fixture("rate_500.wav"), "unplayable format: 500 Hz, 1 channels"},
         {fixture("rate_999.wav"), "unplayable format: 999 Hz, 1 channels"},
         {fixture("rate_768001.wav"), "unplayable format: 768001 Hz, 1 channels"},
+        // The readers' own words, where they know better than "damaged file".
+        {madeFile("photo.mp3", {0xff, 0xd8, 0xff, 0xe0, 0, 16, 'J', 'F', 'I', 'F', 0}),
+         "not a sound file: a JPEG image"},
+        {fixture("png_then_mp3.png"), "not a sound file: a PNG image"},
+        {madeFile("metadata_only.flac", flacMetadataOnly()), "FLAC file without audio"},
+        {madeFile("streaminfo_only.flac", streamInfoOnly), "FLAC file without audio"},
+        {madeFile("no_rate.flac", noRate), "damaged FLAC header"},
+        {madeFile("codec.wav", wavOfCodec(0x1234)), "unsupported WAV codec 0x1234"},
+        {madeFile("g721.wav", wavOfCodec(0x0040)), "unsupported WAV codec 0x0040"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -184,6 +234,8 @@ TEST_F(Api, FailedOpenLeavesRecordAndNothingOpenAndSaysWhy) {
         EXPECT_EQ(openFailure(), c.failure);
         EXPECT_EQ(vbmp3_stop(), 0) << "the earlier track is closed too";
         EXPECT_EQ(vbmp3_play(), 0);
+        if (c.path.find("/api-") != std::string::npos)
+            std::remove(c.path.c_str());
     }
     EXPECT_EQ(vbmp3_open(nullptr, nullptr), 0);
     EXPECT_EQ(openFailure(), "no such file");
@@ -191,6 +243,20 @@ TEST_F(Api, FailedOpenLeavesRecordAndNothingOpenAndSaysWhy) {
     char small[5];
     EXPECT_EQ(vbmp3_getOpenFailure(small, sizeof small), 12);
     EXPECT_STREQ(small, "no s");
+}
+
+// Every codec a WAV file may carry plays, as well as it opens.
+TEST_F(Api, EveryWavCodecPlays) {
+    useDummyAudio();
+    ASSERT_NE(vbmp3_init(), 0);
+    for (const char* file : {"sine_alaw.wav", "sine_ulaw.wav", "sine_ima.wav", "sine_msadpcm.wav",
+                             "sine_gsm.wav", "float32.wav", "extensible.wav"}) {
+        SCOPED_TRACE(file);
+        ASSERT_NE(openFile(fixture(file)), 0);
+        EXPECT_NE(vbmp3_play(), 0);
+        EXPECT_EQ(state(), 1);
+        vbmp3_close();
+    }
 }
 
 TEST_F(Api, RecordIsFilled) {

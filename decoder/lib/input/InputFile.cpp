@@ -157,4 +157,18 @@ int64_t ByteRange::seek(int64_t offset, int whence) {
     return pos;
 }
 
+size_t EditedBytes::read(void* buffer, size_t bytes) {
+    const int64_t from = data.pos;
+    const size_t got = data.read(buffer, bytes);
+    auto* out = static_cast<uint8_t*>(buffer);
+    for (const ByteEdit& e : edits) {
+        const int64_t lo = std::max(from, e.offset);
+        const int64_t hi = std::min(from + int64_t(got), e.offset + int64_t(e.bytes.size()));
+        if (lo < hi)
+            std::copy(e.bytes.begin() + (lo - e.offset), e.bytes.begin() + (hi - e.offset),
+                      out + (lo - from));
+    }
+    return got;
+}
+
 } // namespace vbmp3

@@ -70,4 +70,21 @@ struct ByteRange {
     int64_t seek(int64_t offset, int whence);
 };
 
+// Bytes presented in place of a file's own.
+struct ByteEdit {
+    int64_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// A stream over [0, data.end) of a file with some of its bytes replaced, for decoders that
+// read through callbacks.
+struct EditedBytes {
+    ByteRange data;
+    std::vector<ByteEdit> edits;
+
+    size_t read(void* buffer, size_t bytes);
+    int64_t seek(int64_t offset, int whence) { return data.seek(offset, whence); }
+    int64_t tell() const { return data.pos; }
+};
+
 } // namespace vbmp3
