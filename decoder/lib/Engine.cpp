@@ -17,14 +17,13 @@ static_assert(Spectrum::Bins == VBMP3_SPECTRUM_VALUES);
 
 constexpr int32_t kKnownOptions = VBMP3_OPTION_LOOP | VBMP3_OPTION_TRACK_GAIN;
 
-// The gain as a factor, lowered where the peak would otherwise clip.
+// The gain as a factor, lowered where the peak would otherwise clip. A track whose peak is not
+// known may reach full scale anywhere, so it is never raised.
 float replayGainFactor(const TrackMeta& meta) {
     if (!meta.trackGainDb)
         return 1.0f;
-    double factor = std::pow(10.0, *meta.trackGainDb / 20.0);
-    if (meta.trackPeak > 0)
-        factor = std::min(factor, 1.0 / meta.trackPeak);
-    return static_cast<float>(factor);
+    const double peak = meta.trackPeak > 0 ? meta.trackPeak : 1.0;
+    return static_cast<float>(std::min(std::pow(10.0, *meta.trackGainDb / 20.0), 1.0 / peak));
 }
 
 } // namespace

@@ -448,15 +448,16 @@ void PulseOutput::lose(const char* why) {
     why_ = why;
 }
 
+// One timer for the stream's whole life, moved on each time: a decoder that stays behind would
+// otherwise make and free one every few milliseconds.
 void PulseOutput::wakeIn(std::chrono::milliseconds delay) {
-    if (timer_) {
-        pa_threaded_mainloop_get_api(loop_)->time_free(timer_);
-        timer_ = nullptr;
-    }
-    if (context_)
-        timer_ = pa_context_rttime_new(
-            context_, pa_rtclock_now() + static_cast<pa_usec_t>(delay.count()) * 1000,
-            &PulseOutput::onTimer, this);
+    if (!context_)
+        return;
+    const pa_usec_t at = pa_rtclock_now() + static_cast<pa_usec_t>(delay.count()) * 1000;
+    if (timer_)
+        pa_context_rttime_restart(context_, timer_, at);
+    else
+        timer_ = pa_context_rttime_new(context_, at, &PulseOutput::onTimer, this);
 }
 
 pa_context_state_t PulseOutput::contextState() const {
