@@ -129,8 +129,8 @@ TEST_F(SoundServer, ADeepSourceReachesTheServerAsFloats) {
 // Every kind of file says the depth it decodes: a deep one reaches the server as floats, whatever
 // reader opened it; lossy kinds and 8- or 16-bit files as 16-bit samples.
 TEST_F(SoundServer, EachKindReachesTheServerAtItsOwnDepth) {
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) /
-                                      ("vbmp3-depths-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::path(testing::TempDir()) / ("vbmp3-depths-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string in = "cd '" + dir.string() + "' && ";
     const auto sox = [](int bits, const char* encoding, const char* file) {

@@ -228,6 +228,24 @@ void PulseOutput::flush() {
     forget(pa_stream_flush(stream_, nullptr, nullptr));
 }
 
+bool PulseOutput::cutAt(size_t position) {
+    const Lock lock(loop_);
+    if (ring_.truncate(position))
+        return true;
+    if (streamState() != PA_STREAM_READY || channels_ == 0)
+        return false;
+    updatePlayed();
+    const auto heardAt = static_cast<size_t>(played_) * static_cast<size_t>(channels_);
+    if (position < heardAt || heardAt < ring_.keptPosition())
+        return false;
+    cancelDrain();
+    forget(pa_stream_flush(stream_, nullptr, nullptr));
+    ring_.rereadFrom(heardAt);
+    ring_.truncate(position);
+    writeSome();
+    return true;
+}
+
 Playout PulseOutput::playout() {
     const Lock lock(loop_);
     updatePlayed();
