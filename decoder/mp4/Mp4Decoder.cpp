@@ -304,10 +304,13 @@ bool Decoder::open(Vbmp3Mp4Track& track) {
     track.rate = rate_;
     track.channels = std::min(fileChannels_, 2);
     track.frames = length_;
-    // ALAC is as deep as what was recorded; AAC is lossy and counts as 16 bits.
-    track.bitsPerSample = st->codecpar->codec_id == AV_CODEC_ID_ALAC
-                              ? std::clamp(st->codecpar->bits_per_raw_sample, 16, 32)
-                              : 16;
+    // ALAC is as deep as what was recorded, which its decoder reads from its own configuration
+    // (the container's sample entry often says 16); AAC is lossy and counts as 16 bits.
+    track.bitsPerSample =
+        st->codecpar->codec_id == AV_CODEC_ID_ALAC
+            ? std::clamp(std::max(codec_->bits_per_raw_sample, st->codecpar->bits_per_raw_sample),
+                         16, 32)
+            : 16;
     const int64_t bitRate = format_->bit_rate > 0 ? format_->bit_rate : st->codecpar->bit_rate;
     track.bitrateKbps = int32_t(std::clamp<int64_t>((bitRate + 500) / 1000, 0, 1000000));
     copyText(format_->metadata, "title", track.title);
