@@ -4,6 +4,7 @@
 
 #include "InlineLibraryCalls.h"
 #include "LibraryThread.h"
+#include "OpenFailure.h"
 #include "StartDefaults.h"
 #include "TrackTitle.h"
 
@@ -58,6 +59,7 @@ struct Player::TrackOpening {
     QByteArray path;
     PlayCalls play;
     TimingReading timing;
+    QString failure;
 };
 
 struct Player::Pausing {
@@ -162,6 +164,8 @@ void Player::openFile(const QByteArray& path) {
             // Read after the calls the head start makes ahead, so they stay the same calls.
             if (start.opened)
                 opening.timing = readTiming(library);
+            else
+                opening.failure = QString::fromStdString(openFailureOf(library));
             return opening;
         },
         [this](const TrackOpening& opening) { applyOpening(opening); });
@@ -175,12 +179,14 @@ void Player::applyOpening(const TrackOpening& opening) {
     filePath_ = opening.path;
     fileName_ = QFile::decodeName(filePath_);
     lengthMicroseconds_ = 0;
+    openFailure_ = opening.failure;
     emit trackChanged();
     emit transportEnabledChanged(trackOpen_);
 
     if (!trackOpen_) {
         clock_.take(TimingReading{});
         setTitle(QStringLiteral("(Sorry, I can't play.)"), true);
+        emit openFailed(filePath_, openFailure_);
         setSeekEnabled(false);
         setPolling(false);
         return;

@@ -66,6 +66,9 @@ class Player : public QObject {
 
     QString title() const { return title_; }
     bool titleShowsFailure() const { return titleShowsFailure_; }
+    // Why the last open failed, as the library says it; empty once a track is open, and with a
+    // library too old to say.
+    QString openFailure() const { return openFailure_; }
     bool trackOpen() const { return trackOpen_; }
     // The path as the library took it, bytes as they are: a name need not be UTF-8.
     QByteArray filePath() const { return filePath_; }
@@ -149,6 +152,9 @@ class Player : public QObject {
     void positionJumped(int32_t position);
     // A track was opened, or an open failed: what is open is not what was.
     void trackChanged();
+    // The library refused path, for this reason (empty when it does not say); after the title
+    // shows the failure.
+    void openFailed(const QByteArray& path, const QString& reason);
     // The open track's length is not what it said at open: a cut file, or a header that
     // overstated it, has ended where its sound ended.
     void lengthChanged();
@@ -232,6 +238,7 @@ class Player : public QObject {
     int32_t state_ = stopped;
     QString title_;
     bool titleShowsFailure_ = false;
+    QString openFailure_;
     int seekValue_ = 0;
     int seekMaximum_ = seekBarLimit;
     int seekStepSeconds_ = 1;

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <semaphore>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +83,60 @@ TEST(Window, ColoursComeFromThePaletteAndTheTitleTurnsGreyOnFailure) {
     f.showWindow();
     const QImage shot = f.w->centralWidget()->grab().toImage();
     EXPECT_EQ(shot.pixelColor(100, 0), palette.color(QPalette::Light));
+}
+
+// What the program writes to stderr while `run` runs.
+template <class Run> std::string stderrOf(Run run) {
+    std::fflush(stderr);
+    FILE* capture = std::tmpfile();
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(::fileno(capture), STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::string text;
+    std::rewind(capture);
+    for (int c; (c = std::fgetc(capture)) != EOF;)
+        text += char(c);
+    std::fclose(capture);
+    return text;
+}
+
+// The title line keeps its one failure text whatever the reason; the reason is its tooltip and
+// a line on stderr, and goes with the next track that opens.
+TEST(Window, ARefusalSaysWhyInTheTitlesTooltipAndOnStderr) {
+    const struct {
+        std::string reason;
+        std::string said;
+    } table[] = {
+        {"not a sound file: a JPEG image",
+         "zemplay: cannot open /music/bad.mp3: not a sound file: a JPEG image\n"},
+        {"damaged FLAC file", "zemplay: cannot open /music/bad.mp3: damaged FLAC file\n"},
+        {"no such file", "zemplay: cannot open /music/bad.mp3: no such file\n"},
+        {"unplayable format: 900000 Hz, 2 channels",
+         "zemplay: cannot open /music/bad.mp3: unplayable format: 900000 Hz, 2 channels\n"},
+        // From a library too old to say.
+        {"", "zemplay: cannot open /music/bad.mp3\n"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.reason);
+        WindowFixture f;
+        auto* title = f.widget<QLineEdit>("titleBox");
+        f.fake.result("open", 0);
+        f.fake.openFailure = row.reason;
+        const std::string said = stderrOf([&] { f.openTrack(QStringLiteral("/music/bad.mp3")); });
+        EXPECT_EQ(title->text(), "(Sorry, I can't play.)");
+        EXPECT_EQ(title->toolTip().toStdString(), row.reason);
+        EXPECT_EQ(said, row.said);
+
+        f.fake.result("open", 1);
+        f.fake.openFailure.clear();
+        f.fake.openTitle = "Song";
+        EXPECT_EQ(stderrOf([&] { f.openTrack(); }), "");
+        EXPECT_EQ(title->text(), "Song");
+        EXPECT_EQ(title->toolTip(), "");
+    }
 }
 
 TEST(Window, FixedSizeCaptionIconAndNoMaximise) {
