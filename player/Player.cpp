@@ -78,6 +78,9 @@ struct Player::PollReport {
 Player::Player(Decoder& decoder, CallsOn callsOn, QObject* parent)
     : QObject(parent), library_(libraryCalls(decoder, callsOn)), volume_(kLibraryStart.volume),
       title_(QStringLiteral("Welcome to zemplay")) {
+    // A child, so a test can see whether its second runs on.
+    pollTimer_.setParent(this);
+    pollTimer_.setObjectName(QStringLiteral("poll"));
     pollTimer_.setInterval(pollIntervalMs);
     connect(&pollTimer_, &QTimer::timeout, this, &Player::poll);
 }
@@ -128,16 +131,15 @@ void Player::noticeLoopTurn(int64_t heard) {
     lastHeard_ = heard;
 }
 
-void Player::closeLibrary() {
-    library_->post(
+bool Player::closeLibrary() {
+    return library_->finishWith(
         [this](Decoder& library) {
             if (view_.trackOpen)
                 library.close();
             view_.trackOpen = false;
             library.free();
         },
-        {});
-    library_->finish();
+        std::chrono::milliseconds(closeLimitMs));
 }
 
 // The launcher's head start makes the same track start ahead, from the same description.

@@ -44,6 +44,8 @@ class Player : public QObject {
     static constexpr int seekLargeStep = 30; // a click in the trough, Page Up or Page Down
     static constexpr int pollIntervalMs = 1000;
     static constexpr int volumeMaximum = kVolumeMaximum;
+    // The window closes within 2 s however the library is doing.
+    static constexpr int closeLimitMs = 1500;
 
     // As the library reports them.
     static constexpr int32_t stopped = VBMP3_STATE_STOPPED;
@@ -60,9 +62,12 @@ class Player : public QObject {
 
     // Starts the library and takes over its volume; false when it cannot work.
     bool startLibrary();
-    // Closes the open track and releases the library: the last calls of a run. Returns once
-    // they are made; nothing reaches the library, or comes back from it, afterwards.
-    void closeLibrary();
+    // Closes the open track and releases the library: the last calls of a run, made as soon
+    // as the call running now returns; commands still waiting are dropped. Returns once they
+    // are made, or after closeLimitMs with a call that does not return: false then, and the
+    // program must end without them. Nothing reaches the library, or comes back from it,
+    // afterwards.
+    bool closeLibrary();
 
     QString title() const { return title_; }
     bool titleShowsFailure() const { return titleShowsFailure_; }

@@ -455,6 +455,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     finished_ = true;
     keepFolder();
-    player_.closeLibrary();
+    // A call that does not return (a stalled network mount, a sound server that hangs) must not
+    // keep the window: the program ends without the library's last calls.
+    if (!player_.closeLibrary())
+        std::fprintf(stderr, "zemplay: the decoder library did not answer in time; ending without "
+                             "releasing it\n");
     emit finished(EXIT_SUCCESS);
 }

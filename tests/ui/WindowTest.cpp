@@ -3,12 +3,15 @@
 #include "AnalyzerBox.h"
 #include "WindowFixture.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <semaphore>
@@ -303,6 +306,40 @@ TEST(Window, OverTheLibrarysThreadItAnswersWhileAnOpenWaits) {
     f.w->close();
     EXPECT_EQ(library.trace({"open", "play", "close", "free"}),
               "open(/music/a.mp3) play close free");
+}
+
+// A library call that never returns (a read on a stalled network mount) does not keep the
+// window: it closes at once, and the calls waiting behind the stuck one are dropped.
+TEST(Window, ClosesWhileALibraryCallNeverReturns) {
+    std::binary_semaphore going{0};
+    std::atomic<bool> stuck = false;
+    FakeDecoder library;
+    library.openLength = 300;
+    library.beforeCall = [&](const FakeDecoder::Call& call) {
+        if (call.name != "seek")
+            return;
+        stuck = true;
+        (void)going.try_acquire_for(std::chrono::seconds(30));
+    };
+    auto f = std::make_unique<WindowFixture>(&library, Player::CallsOn::OwnThread);
+    ASSERT_TRUE(f->w->start(QStringLiteral("/music/a.mp3")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->button("playButton")->isEnabled(); }, 10000));
+    f->w->player().seekToSecond(2);
+    f->w->player().stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stuck.load(); }, 10000));
+
+    QSignalSpy finished(f->w.get(), &MainWindow::finished);
+    QElapsedTimer closing;
+    closing.start();
+    f->w->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
+    std::printf("closed in %lld ms with a library call stuck\n",
+                static_cast<long long>(closing.elapsed()));
+
+    going.release();
+    f.reset(); // the stuck call returns; only the last calls follow it
+    const std::string calls = library.trace({"seek", "stop", "close", "free"});
+    EXPECT_EQ(calls, "seek(2) close free");
 }
 
 // A classic scroll bar's thumb: small and the same size whatever the track's length.
