@@ -145,6 +145,8 @@ struct Table {
             return 0;
         return std::min<size_t>(be32(&bytes[head - 4]), (bytes.size() - head) / entryBytes);
     }
+    // The entries after a head of `head` bytes; only for a count above 0.
+    const uint8_t* entries(size_t head) const { return bytes.data() + head; }
 };
 
 struct TrackBoxes {
@@ -522,15 +524,15 @@ void buildSampleTable(const TrackBoxes& boxes, SampleList& list, Mp4Track& track
 
     const size_t chunks = boxes.stco.count(8, boxes.longOffsets ? 8 : 4);
     const size_t runs = boxes.stsc.count(8, 12);
-    const uint8_t* c = boxes.stco.bytes.data() + 8;
-    const uint8_t* r = boxes.stsc.bytes.data() + 8;
+    const uint8_t* c = chunks ? boxes.stco.entries(8) : nullptr;
+    const uint8_t* r = runs ? boxes.stsc.entries(8) : nullptr;
     size_t sample = 0;
     size_t run = 0;
-    for (size_t chunk = 0; chunk < chunks && sample < count && !list.full(); ++chunk) {
+    for (size_t chunk = 0; runs && chunk < chunks && sample < count && !list.full(); ++chunk) {
         // The run that holds this chunk (chunks counted from 1).
         while (run + 1 < runs && be32(r + 12 * (run + 1)) <= chunk + 1)
             ++run;
-        if (runs == 0 || be32(r + 12 * run) > chunk + 1)
+        if (be32(r + 12 * run) > chunk + 1)
             break;
         const uint32_t perChunk = be32(r + 12 * run + 4);
         int64_t offset = boxes.longOffsets
@@ -546,7 +548,7 @@ void buildSampleTable(const TrackBoxes& boxes, SampleList& list, Mp4Track& track
 
     // The durations of the samples kept.
     const size_t entries = boxes.stts.count(8, 8);
-    const uint8_t* t = boxes.stts.bytes.data() + 8;
+    const uint8_t* t = entries ? boxes.stts.entries(8) : nullptr;
     size_t left = track.samples.size();
     for (size_t i = 0; i < entries && left > 0; ++i) {
         const size_t n = std::min<size_t>(be32(t + 8 * i), left);
