@@ -315,3 +315,38 @@ TEST(OpusGain, HeaderGainIsAppliedTrackGainReported) {
 }
 
 } // namespace
+
+namespace {
+
+// A Vorbis file cut at half its bytes, as an interrupted download leaves it: what is there plays
+// from the start again after its end, after a seek to the end and after seeks into what is
+// missing, whatever came before.
+TEST(OggDamage, CutVorbisReplaysAfterItsEndAndSeeksIntoWhatIsMissing) {
+    for (const char* file : {"paged.ogg", "surround.ogg"}) {
+        SCOPED_TRACE(file);
+        Bytes bytes = contentsOf(fixture(file));
+        bytes.resize(bytes.size() / 2);
+        const std::string path = writeTemp("half", bytes);
+        auto src = vbmp3::openSource(path.c_str());
+        fs::remove(path);
+        ASSERT_TRUE(src);
+        const int64_t frames = src->meta().frames;
+        const std::vector<float> played = readAll(*src);
+        ASSERT_EQ(int64_t(played.size()), frames * src->meta().channels);
+        for (const int64_t to : {frames, frames - 1, frames * 3 / 2, frames * 2, int64_t(1) << 40,
+                                 frames / 2, int64_t(0)}) {
+            SCOPED_TRACE(to);
+            src->seek(to);
+            src->read(std::vector<float>(4096).data(), 1024);
+            ASSERT_TRUE(src->seek(0));
+            EXPECT_TRUE(readAll(*src) == played);
+        }
+        // After reading to the end, then seeking into what is missing.
+        readAll(*src);
+        src->seek(frames + 1000);
+        ASSERT_TRUE(src->seek(0));
+        EXPECT_TRUE(readAll(*src) == played);
+    }
+}
+
+} // namespace
