@@ -350,3 +350,100 @@ TEST(OggDamage, CutVorbisReplaysAfterItsEndAndSeeksIntoWhatIsMissing) {
 }
 
 } // namespace
+
+namespace {
+
+// A Vorbis stream of `channels` channels at `rate` Hz: a sine of `hz` for `seconds`, made by sox
+// and oggenc with its own serial number.
+Bytes vorbisLink(int rate, int channels, int hz, double seconds, int serial) {
+    const std::string base =
+        testing::TempDir() + "link-" + std::to_string(getpid()) + "-" + std::to_string(serial);
+    const std::string make = "sox -n -r " + std::to_string(rate) + " -c " +
+                             std::to_string(channels) + " -b 16 " + base + ".wav synth " +
+                             std::to_string(seconds) + " sine " + std::to_string(hz) +
+                             " vol 0.5 && oggenc -Q -s " + std::to_string(serial) + " -o " + base +
+                             ".ogg " + base + ".wav";
+    EXPECT_EQ(std::system(make.c_str()), 0) << make;
+    Bytes b = contentsOf(base + ".ogg");
+    fs::remove(base + ".wav");
+    fs::remove(base + ".ogg");
+    return b;
+}
+
+// How often a channel of interleaved stereo crosses zero upwards, per second.
+double cyclesPerSecond(const std::vector<float>& s, size_t from, size_t frames, int rate) {
+    int crossings = 0;
+    for (size_t i = from + 1; i < from + frames; ++i)
+        crossings += s[2 * (i - 1)] < 0 && s[2 * i] >= 0;
+    return crossings * double(rate) / double(frames);
+}
+
+// Links that change channels and rate all play, converted to the first link's format: those of
+// its rate sample for sample as they decode alone, the others at their pitch and length.
+TEST(OggChains, LinksOfOtherFormatsAreConvertedToTheFirstLinks) {
+    struct LinkCase {
+        int rate, channels, hz;
+    };
+    const LinkCase kLinks[] = {{44100, 2, 440}, {44100, 1, 660}, {22050, 2, 880},
+                               {48000, 1, 330}, {44100, 1, 550}, {32000, 2, 770}};
+    Bytes chain;
+    std::vector<Bytes> links;
+    int serial = 100;
+    for (const LinkCase& l : kLinks) {
+        links.push_back(vorbisLink(l.rate, l.channels, l.hz, 0.5, serial++));
+        chain.insert(chain.end(), links.back().begin(), links.back().end());
+    }
+    const std::string path = writeTemp("chain", chain);
+    auto src = vbmp3::openSource(path.c_str());
+    fs::remove(path);
+    ASSERT_TRUE(src);
+    EXPECT_EQ(src->meta().rate, 44100);
+    EXPECT_EQ(src->meta().channels, 2);
+    EXPECT_EQ(src->meta().frames, 6 * 22050);
+    const std::vector<float> played = readAll(*src);
+    ASSERT_EQ(int64_t(played.size()), src->meta().frames * 2);
+
+    for (size_t k = 0; k < links.size(); ++k) {
+        SCOPED_TRACE(k);
+        const size_t start = k * 22050;
+        if (kLinks[k].rate == 44100) {
+            const std::string alonePath = writeTemp("alone", links[k]);
+            auto alone = vbmp3::openSource(alonePath.c_str());
+            fs::remove(alonePath);
+            ASSERT_TRUE(alone);
+            std::vector<float> own = readAll(*alone);
+            if (kLinks[k].channels == 1) { // heard on both sides
+                std::vector<float> both;
+                for (const float v : own)
+                    both.insert(both.end(), {v, v});
+                own = both;
+            }
+            ASSERT_EQ(own.size(), 2u * 22050);
+            EXPECT_TRUE(
+                std::equal(own.begin(), own.end(), played.begin() + std::ptrdiff_t(2 * start)));
+        } else {
+            EXPECT_NEAR(cyclesPerSecond(played, start + 1000, 20050, 44100), kLinks[k].hz, 3.0);
+            float peak = 0;
+            for (size_t i = 2 * (start + 1000); i < 2 * (start + 21050); ++i)
+                peak = std::max(peak, std::abs(played[i]));
+            EXPECT_NEAR(peak, 0.5f, 0.06f);
+        }
+    }
+
+    // A seek lands in its link: exactly where no rate is converted, within the resampler's
+    // rounding where one is.
+    for (const int64_t to : {int64_t(22050 + 777), int64_t(2 * 22050 + 5001),
+                             int64_t(5 * 22050 + 100), int64_t(12345)}) {
+        SCOPED_TRACE(to);
+        ASSERT_TRUE(src->seek(to));
+        const std::vector<float> rest = readAll(*src);
+        ASSERT_EQ(rest.size(), played.size() - size_t(2 * to));
+        const size_t settle = 2 * 1000; // the resampler's history, absent after a seek
+        for (size_t i = settle; i < 2 * 6000; ++i)
+            ASSERT_NEAR(rest[i], played[size_t(2 * to) + i], 1e-5f) << i;
+    }
+    ASSERT_TRUE(src->seek(0));
+    EXPECT_TRUE(readAll(*src) == played) << "again from the start";
+}
+
+} // namespace
