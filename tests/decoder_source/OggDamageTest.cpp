@@ -447,3 +447,58 @@ TEST(OggChains, LinksOfOtherFormatsAreConvertedToTheFirstLinks) {
 }
 
 } // namespace
+
+namespace {
+
+// One whole page of stream `serial` holding `packet` alone, its CRC set.
+Bytes oggPage(uint32_t serial, uint8_t flags, uint32_t sequence, const Bytes& packet) {
+    Bytes page = {'O', 'g', 'g', 'S', 0, flags};
+    page.resize(27, 0);
+    putLe(page, 14, serial, 4);
+    putLe(page, 18, sequence, 4);
+    page[26] = uint8_t(packet.size() / 255 + 1);
+    for (size_t i = 0; i < packet.size() / 255; ++i)
+        page.push_back(255);
+    page.push_back(uint8_t(packet.size() % 255));
+    page.insert(page.end(), packet.begin(), packet.end());
+    vbmp3::setOggPageCrc(page);
+    return page;
+}
+
+// A Skeleton stream in front, as some tools write it: its head on a first page of its own
+// before the audio stream's, its end after the audio stream's first page.
+Bytes withSkeleton(const Bytes& file) {
+    const auto pages = pagesOf(file);
+    Bytes head = {'f', 'i', 's', 'h', 'e', 'a', 'd', 0, 3, 0, 0, 0};
+    head.resize(64, 0);
+    head[20] = 1; // presentation time 0/1
+    head[36] = 1; // base time 0/1
+    Bytes out = oggPage(0x5ce1e7, 0x02, 0, head);
+    out.insert(out.end(), file.begin(), file.begin() + std::ptrdiff_t(pages[1].offset));
+    const Bytes end = oggPage(0x5ce1e7, 0x04, 1, {});
+    out.insert(out.end(), end.begin(), end.end());
+    out.insert(out.end(), file.begin() + std::ptrdiff_t(pages[1].offset), file.end());
+    return out;
+}
+
+// A Skeleton stream in front is passed over: the audio plays as it does without it.
+TEST(OggSkeleton, IsPassedOver) {
+    for (const char* file : {"sine.ogg", "sine.opus", "paged.ogg"}) {
+        SCOPED_TRACE(file);
+        auto plain = openFixture(file);
+        ASSERT_TRUE(plain);
+        const std::string path = writeTemp("skeleton", withSkeleton(contentsOf(fixture(file))));
+        auto src = vbmp3::openSource(path.c_str());
+        fs::remove(path);
+        ASSERT_TRUE(src);
+        EXPECT_EQ(src->meta().title, plain->meta().title);
+        EXPECT_EQ(src->meta().frames, plain->meta().frames);
+        const std::vector<float> expected = readAll(*plain);
+        EXPECT_TRUE(readAll(*src) == expected);
+        ASSERT_TRUE(src->seek(src->meta().frames / 2));
+        ASSERT_TRUE(plain->seek(src->meta().frames / 2));
+        EXPECT_TRUE(readAll(*src) == readAll(*plain));
+    }
+}
+
+} // namespace
