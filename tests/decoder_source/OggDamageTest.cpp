@@ -4,6 +4,7 @@
 // go backwards or claim absurd lengths, with damaged comment headers, chained with another
 // codec. Each is made at test time from a good file by editing its pages (with their CRCs).
 #include "SourceTestSupport.h"
+#include "input/ChannelMix.h"
 #include "input/OggPages.h"
 
 #include <gtest/gtest.h>
@@ -499,6 +500,44 @@ TEST(OggSkeleton, IsPassedOver) {
         ASSERT_TRUE(plain->seek(src->meta().frames / 2));
         EXPECT_TRUE(readAll(*src) == readAll(*plain));
     }
+}
+
+} // namespace
+
+namespace {
+
+// Opus channels of no set layout (mapping family 255), as ambisonic and multitrack recorders
+// write them: each is heard on both sides, as ffmpeg decodes it; more than 8 are refused, saying
+// why.
+TEST(OpusDiscreteChannels, PlayMixedAsNoParticularSpeakers) {
+    const std::string base = testing::TempDir() + "discrete-" + std::to_string(getpid());
+    const std::string make = "sox -n -r 48000 -c 3 " + base +
+                             ".wav synth 1 sine 440 sine 660 sine 880 vol 0.3 && ffmpeg "
+                             "-nostdin -v quiet -y -i " +
+                             base + ".wav -c:a libopus -mapping_family 255 " + base + ".opus";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    auto src = vbmp3::openSource((base + ".opus").c_str());
+    const std::vector<float> reference = ffmpegDecode(base + ".opus");
+    fs::remove(base + ".wav");
+    fs::remove(base + ".opus");
+    ASSERT_TRUE(src);
+    EXPECT_EQ(src->meta().channels, 2);
+    const std::vector<float> played = readAll(*src);
+    ASSERT_EQ(played.size() / 2, reference.size() / 3);
+    const vbmp3::StereoDownmix mix(std::vector<vbmp3::Speaker>(3, vbmp3::Speaker::Unknown));
+    std::vector<float> expected(played.size());
+    mix.apply(reference.data(), reference.size() / 3, expected.data());
+    EXPECT_EQ(firstDifference(played, expected, 2, 2e-3f), played.size() / 2);
+
+    const std::string ten = "sox -n -r 48000 -c 10 " + base +
+                            ".wav synth 0.2 sine 440 && ffmpeg -nostdin -v quiet -y -i " + base +
+                            ".wav -c:a libopus -mapping_family 255 " + base + ".opus";
+    ASSERT_EQ(std::system(ten.c_str()), 0) << ten;
+    std::string failure;
+    EXPECT_FALSE(vbmp3::openSource((base + ".opus").c_str(), &failure));
+    EXPECT_EQ(failure, "Opus with more than 8 channels of no set layout");
+    fs::remove(base + ".wav");
+    fs::remove(base + ".opus");
 }
 
 } // namespace

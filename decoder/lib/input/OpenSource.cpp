@@ -83,7 +83,7 @@ Opened openId3TaggedFlacSource(std::shared_ptr<InputFile> file) {
 Opened openOggSource(std::shared_ptr<InputFile> file) {
     if (auto vorbis = VorbisSource::open(file))
         return vorbis;
-    if (auto opus = OpusSource::open(file))
+    if (auto opus = OpusSource::open(file); opus.source || !opus.refusal.empty())
         return opus;
     return Opened::refused(oggRefusal(*file));
 }
