@@ -345,4 +345,9 @@ OggTail readOggTail(const InputFile& file, int64_t end) {
     }
 }
 
+int32_t oggBitrateKbps(int64_t bytes, int64_t frames, int rate) {
+    const double seconds = double(frames) / double(rate);
+    return int32_t(std::min(double(bytes) * 8.0 / seconds / 1000.0 + 0.5, 1e6));
+}
+
 } // namespace vbmp3

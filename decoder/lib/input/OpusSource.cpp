@@ -121,50 +121,28 @@ Opened OpusSource::open(std::shared_ptr<InputFile> file) {
     ogg_int64_t frames = op_pcm_total(of, -1);
     if (frames <= 0)
         return nullptr;
-    // A last page may claim far more than its packets can hold (a broken muxer, a bit flip):
-    // then the end is found by decoding from the page before it.
-    const OggTail tail = readOggTail(*file, f.bytes.data.end);
-    if (!tail.believable(kMaxPacketFrames)) {
-        const int64_t anchor = tail.anchor(kMaxPacketFrames);
-        int64_t from =
-            anchor < 0 ? 0 : std::clamp<int64_t>(frames - (tail.last - anchor), 0, frames);
-        if (op_pcm_seek(of, from) != 0) {
-            from = 0;
-            if (op_pcm_seek(of, 0) != 0)
-                return nullptr;
-        }
-        src->decoded_.resize(size_t(kMaxPacketFrames) * size_t(src->maxChannels_));
-        int64_t counted = 0;
-        for (int errors = 0; errors < kMaxReadErrors;) {
-            const int got =
-                op_read_float(of, src->decoded_.data(), int(src->decoded_.size()), nullptr);
-            if (got == 0)
-                break;
-            if (got < 0)
-                ++errors;
-            else
-                counted += got;
-        }
-        frames = from + counted;
-        if (frames <= 0 || op_pcm_seek(of, 0) != 0)
-            return nullptr;
-    }
+    src->decoded_.resize(size_t(kMaxPacketFrames) * size_t(src->maxChannels_));
+    frames = checkedOggLength(
+        *file, f.bytes.data.end, frames, kMaxPacketFrames,
+        [&](int64_t to) { return op_pcm_seek(of, to) == 0; },
+        [&] {
+            return op_read_float(of, src->decoded_.data(), int(src->decoded_.size()), nullptr);
+        });
+    if (frames <= 0)
+        return nullptr;
 
     TrackMeta& meta = src->meta_;
-    PlaybackTags found;
-    if (f.bytes.edits.size() > familyEdits.size()) {
-        readRefusedComments(*file, f.bytes.data.end, kIdMark, std::span(kEmptyTags).first(8),
-                            found);
-    } else if (const OpusTags* tags = op_tags(of, 0)) {
-        addComments(*tags, found);
-    }
-    found.fillMeta(meta);
+    readOggTags(*file, f.bytes, f.bytes.edits.size() > familyEdits.size(), kIdMark,
+                std::span(kEmptyTags).first(8),
+                [&](PlaybackTags& tags) {
+                    if (const OpusTags* own = op_tags(of, 0))
+                        addComments(*own, tags);
+                })
+        .fillMeta(meta);
     meta.rate = kOpusRate;
     meta.channels = std::min(src->maxChannels_, 2);
     meta.frames = frames;
-    const double seconds = double(frames) / kOpusRate;
-    meta.bitrateKbps =
-        int32_t(std::min(double(f.bytes.data.end) * 8.0 / seconds / 1000.0 + 0.5, 1e6));
+    meta.bitrateKbps = oggBitrateKbps(f.bytes.data.end, frames, kOpusRate);
     return src;
 }
 

@@ -99,31 +99,16 @@ std::unique_ptr<Source> VorbisSource::open(std::shared_ptr<InputFile> file) {
     int64_t frames = outStart;
     if (frames <= 0)
         return nullptr;
-    // A last page may claim far more than its packets can hold (a broken muxer, a bit flip):
-    // then the end is found by decoding from a page before it that can be trusted.
-    if (const OggTail tail = readOggTail(*file, f.bytes.data.end);
-        sameFormat && !tail.believable(kMaxPacketFrames)) {
-        const int64_t anchor = tail.anchor(kMaxPacketFrames);
-        int64_t from =
-            anchor < 0 ? 0 : std::clamp<int64_t>(frames - (tail.last - anchor), 0, frames);
-        if (ov_pcm_seek(&f.vf, from) != 0) {
-            from = 0;
-            if (ov_pcm_seek(&f.vf, 0) != 0)
-                return nullptr;
-        }
-        int64_t counted = 0;
-        for (int errors = 0; errors < kMaxReadErrors;) {
-            float** pcm = nullptr;
-            const long got = ov_read_float(&f.vf, &pcm, kReadFrames, nullptr);
-            if (got == 0)
-                break;
-            if (got < 0)
-                ++errors;
-            else
-                counted += got;
-        }
-        frames = from + counted;
-        if (frames <= 0 || ov_pcm_seek(&f.vf, 0) != 0)
+    // A last link whose last page lies is found out by decoding it: in a chain of one format.
+    if (sameFormat) {
+        frames = checkedOggLength(
+            *file, f.bytes.data.end, frames, kMaxPacketFrames,
+            [&](int64_t to) { return ov_pcm_seek(&f.vf, to) == 0; },
+            [&]() -> int64_t {
+                float** pcm = nullptr;
+                return ov_read_float(&f.vf, &pcm, kReadFrames, nullptr);
+            });
+        if (frames <= 0)
             return nullptr;
         Link& last = src->links_.back();
         last.inFrames = last.outFrames = std::max<int64_t>(frames - last.outStart, 0);
@@ -134,20 +119,16 @@ std::unique_ptr<Source> VorbisSource::open(std::shared_ptr<InputFile> file) {
         return nullptr;
 
     TrackMeta& meta = src->meta_;
-    PlaybackTags found;
-    if (!f.bytes.edits.empty()) {
-        readRefusedComments(*file, f.bytes.data.end, kIdMark, std::span(kEmptyComment).first(7),
-                            found);
-    } else if (vorbis_comment* tags = ov_comment(&f.vf, 0)) {
-        addComments(*tags, found);
-    }
-    found.fillMeta(meta);
-    meta.rate = int32_t(info->rate);
+    readOggTags(*file, f.bytes, !f.bytes.edits.empty(), kIdMark, std::span(kEmptyComment).first(7),
+                [&](PlaybackTags& tags) {
+                    if (vorbis_comment* own = ov_comment(&f.vf, 0))
+                        addComments(*own, tags);
+                })
+        .fillMeta(meta);
+    meta.rate = rate;
     meta.channels = std::min(info->channels, 2);
     meta.frames = frames;
-    const double seconds = double(frames) / double(info->rate);
-    meta.bitrateKbps =
-        int32_t(std::min(double(f.bytes.data.end) * 8.0 / seconds / 1000.0 + 0.5, 1e6));
+    meta.bitrateKbps = oggBitrateKbps(f.bytes.data.end, frames, rate);
     return src;
 }
 
