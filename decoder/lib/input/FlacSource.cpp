@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The zemplay developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FlacSource.h"
-#include "ByteOrder.h"
 
+#include "ByteOrder.h"
 #include "CommentTags.h"
 #include "FlacStream.h"
 #include "StreamTags.h"
@@ -162,7 +162,11 @@ std::optional<std::pair<int64_t, int64_t>> foundEnd(const InputFile& file,
     tail.resize(file.readAt(tailAt, tail.data(), tail.size()));
     const auto found = flacStreamEnd(
         tail, info, nominalBlockSize(file, layout), tailAt == layout.audioBegin,
-        [&](std::span<const uint8_t> frame) { return wholeFrameBytes(layout.streamInfo, frame); });
+        [&](std::span<const uint8_t> frame) {
+            // A frame is never much bigger than STREAMINFO says, even when that is off a little.
+            const auto most = size_t(2 * biggestFrame + kMinTailBytes);
+            return wholeFrameBytes(layout.streamInfo, frame.first(std::min(frame.size(), most)));
+        });
     if (!found)
         return std::nullopt;
     return std::pair{found->frames, tailAt + int64_t(found->bytes)};
