@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto input = vbmp3::InputFile::open(file.write(data, size));
     if (!input)
         return 0;
-    auto source = vbmp3::FlacSource::open(input);
+    auto source = vbmp3::FlacSource::open(input).source;
     if (!source)
         return 0;
     const vbmp3::TrackMeta& meta = source->meta();

@@ -54,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto input = vbmp3::InputFile::open(path);
     if (!input)
         return 0;
-    vbmp3::readOggTail(*input, input->size()).believable(5760);
+    vbmp3::readOggTail(*input, input->size()).believable(vbmp3::kMaxOpusPacketFrames);
     vbmp3::oggLinksEnd(*input, input->size(), "OpusHead");
     const uint8_t empty[16] = {'O', 'p', 'u', 's', 'T', 'a', 'g', 's'};
     vbmp3::blankCommentPacket(*input, input->size(), "OpusHead", empty);
-    if (auto source = vbmp3::OpusSource::open(input))
+    if (auto source = vbmp3::OpusSource::open(input).source)
         exercise(*source, data, size);
     return 0;
 }

@@ -9,7 +9,7 @@ run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-wayland libgl-dev libdbus-1-dev
   libmpg123-dev libsndfile1-dev libflac-dev libvorbis-dev libopusfile-dev libsdl2-dev libpulse-dev
-  libkissfft-dev libfaad-dev
+  libkissfft-dev libfaad-dev libsoxr-dev
   libtag1-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   sox libsox-fmt-all lame

@@ -449,3 +449,54 @@ INSTANTIATE_TEST_SUITE_P(OpenSource, FlacDamage, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A seek into frames that were overwritten lands on the first whole frame after them (and says
+// so), not nowhere: from there on the source plays sample for sample.
+TEST(FlacDamage, ASeekIntoDamageLandsOnTheFirstWholeFrameAfterIt) {
+    auto wav = openFixture("sine_s16_stereo.wav");
+    ASSERT_TRUE(wav);
+    const std::vector<float> source = readAll(*wav);
+    for (const bool zeros : {false, true}) {
+        SCOPED_TRACE(zeros ? "zeros" : "noise");
+        Bytes bytes = contentsOf(fixture("sine.flac"));
+        const Bytes fill = zeros ? Bytes(bytes.size(), 0) : noise(bytes.size(), 4242);
+        std::copy(fill.begin() + std::ptrdiff_t(bytes.size() * 3 / 10),
+                  fill.begin() + std::ptrdiff_t(bytes.size() * 7 / 10),
+                  bytes.begin() + std::ptrdiff_t(bytes.size() * 3 / 10));
+        const std::string path =
+            save(bytes, std::string("seek-into-damage-") + (zeros ? "zeros" : "noise") + ".flac");
+        auto src = vbmp3::openSource(path.c_str());
+        unlink(path.c_str());
+        ASSERT_TRUE(src);
+        const std::vector<float> played = readAll(*src);
+        ASSERT_EQ(played.size(), source.size());
+        // Where a play straight through has whole frames again: from there on it is the
+        // source. A seek may find a whole frame before that, which a decoder that lost its way
+        // in the damage passed over.
+        size_t whole = played.size();
+        while (whole > 0 && played[whole - 1] == source[whole - 1])
+            --whole;
+        const int64_t firstWhole = int64_t(whole / 2);
+        ASSERT_GT(firstWhole, 88200 / 2);
+        for (const int64_t target :
+             {int64_t(88200 * 4 / 10), int64_t(88200 / 2), firstWhole - 1000, firstWhole - 1}) {
+            SCOPED_TRACE(target);
+            ASSERT_TRUE(src->seek(target));
+            const int64_t landed = src->landedAt() < 0 ? target : src->landedAt();
+            EXPECT_GE(landed, target);
+            EXPECT_LE(landed, firstWhole);
+            const std::vector<float> rest = readAll(*src);
+            EXPECT_TRUE(
+                std::equal(rest.begin(), rest.end(), source.begin() + 2 * landed, source.end()))
+                << "plays the source from where it says it landed";
+        }
+        ASSERT_TRUE(src->seek(firstWhole + 10));
+        EXPECT_EQ(src->landedAt(), -1) << "a target in whole frames is its own landing";
+        ASSERT_TRUE(src->seek(0));
+        EXPECT_TRUE(readAll(*src) == played);
+    }
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 // go backwards or claim absurd lengths, with damaged comment headers, chained with another
 // codec. Each is made at test time from a good file by editing its pages (with their CRCs).
 #include "SourceTestSupport.h"
+#include "input/ChannelMix.h"
 #include "input/OggPages.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +313,231 @@ TEST(OpusGain, HeaderGainIsAppliedTrackGainReported) {
         else
             EXPECT_NEAR(src->meta().trackGainDb.value_or(-99), c.trackGainDb, 0.01);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A Vorbis file cut at half its bytes, as an interrupted download leaves it: what is there plays
+// from the start again after its end, after a seek to the end and after seeks into what is
+// missing, whatever came before.
+TEST(OggDamage, CutVorbisReplaysAfterItsEndAndSeeksIntoWhatIsMissing) {
+    for (const char* file : {"paged.ogg", "surround.ogg"}) {
+        SCOPED_TRACE(file);
+        Bytes bytes = contentsOf(fixture(file));
+        bytes.resize(bytes.size() / 2);
+        const std::string path = writeTemp("half", bytes);
+        auto src = vbmp3::openSource(path.c_str());
+        fs::remove(path);
+        ASSERT_TRUE(src);
+        const int64_t frames = src->meta().frames;
+        const std::vector<float> played = readAll(*src);
+        ASSERT_EQ(int64_t(played.size()), frames * src->meta().channels);
+        for (const int64_t to : {frames, frames - 1, frames * 3 / 2, frames * 2, int64_t(1) << 40,
+                                 frames / 2, int64_t(0)}) {
+            SCOPED_TRACE(to);
+            src->seek(to);
+            src->read(std::vector<float>(4096).data(), 1024);
+            ASSERT_TRUE(src->seek(0));
+            EXPECT_TRUE(readAll(*src) == played);
+        }
+        // After reading to the end, then seeking into what is missing.
+        readAll(*src);
+        src->seek(frames + 1000);
+        ASSERT_TRUE(src->seek(0));
+        EXPECT_TRUE(readAll(*src) == played);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A Vorbis stream of `channels` channels at `rate` Hz: a sine of `hz` for `seconds`, made by sox
+// and oggenc with its own serial number.
+Bytes vorbisLink(int rate, int channels, int hz, double seconds, int serial) {
+    const std::string base =
+        testing::TempDir() + "link-" + std::to_string(getpid()) + "-" + std::to_string(serial);
+    const std::string make = "sox -n -r " + std::to_string(rate) + " -c " +
+                             std::to_string(channels) + " -b 16 " + base + ".wav synth " +
+                             std::to_string(seconds) + " sine " + std::to_string(hz) +
+                             " vol 0.5 && oggenc -Q -s " + std::to_string(serial) + " -o " + base +
+                             ".ogg " + base + ".wav";
+    EXPECT_EQ(std::system(make.c_str()), 0) << make;
+    Bytes b = contentsOf(base + ".ogg");
+    fs::remove(base + ".wav");
+    fs::remove(base + ".ogg");
+    return b;
+}
+
+// How often a channel of interleaved stereo crosses zero upwards, per second.
+double cyclesPerSecond(const std::vector<float>& s, size_t from, size_t frames, int rate) {
+    int crossings = 0;
+    for (size_t i = from + 1; i < from + frames; ++i)
+        crossings += s[2 * (i - 1)] < 0 && s[2 * i] >= 0;
+    return crossings * double(rate) / double(frames);
+}
+
+// Links that change channels and rate all play, converted to the first link's format: those of
+// its rate sample for sample as they decode alone, the others at their pitch and length.
+TEST(OggChains, LinksOfOtherFormatsAreConvertedToTheFirstLinks) {
+    struct LinkCase {
+        int rate, channels, hz;
+    };
+    const LinkCase kLinks[] = {{44100, 2, 440}, {44100, 1, 660}, {22050, 2, 880},
+                               {48000, 1, 330}, {44100, 1, 550}, {32000, 2, 770}};
+    Bytes chain;
+    std::vector<Bytes> links;
+    int serial = 100;
+    for (const LinkCase& l : kLinks) {
+        links.push_back(vorbisLink(l.rate, l.channels, l.hz, 0.5, serial++));
+        chain.insert(chain.end(), links.back().begin(), links.back().end());
+    }
+    const std::string path = writeTemp("chain", chain);
+    auto src = vbmp3::openSource(path.c_str());
+    fs::remove(path);
+    ASSERT_TRUE(src);
+    EXPECT_EQ(src->meta().rate, 44100);
+    EXPECT_EQ(src->meta().channels, 2);
+    EXPECT_EQ(src->meta().frames, 6 * 22050);
+    const std::vector<float> played = readAll(*src);
+    ASSERT_EQ(int64_t(played.size()), src->meta().frames * 2);
+
+    for (size_t k = 0; k < links.size(); ++k) {
+        SCOPED_TRACE(k);
+        const size_t start = k * 22050;
+        if (kLinks[k].rate == 44100) {
+            const std::string alonePath = writeTemp("alone", links[k]);
+            auto alone = vbmp3::openSource(alonePath.c_str());
+            fs::remove(alonePath);
+            ASSERT_TRUE(alone);
+            std::vector<float> own = readAll(*alone);
+            if (kLinks[k].channels == 1) { // heard on both sides
+                std::vector<float> both;
+                for (const float v : own)
+                    both.insert(both.end(), {v, v});
+                own = both;
+            }
+            ASSERT_EQ(own.size(), 2u * 22050);
+            EXPECT_TRUE(
+                std::equal(own.begin(), own.end(), played.begin() + std::ptrdiff_t(2 * start)));
+        } else {
+            EXPECT_NEAR(cyclesPerSecond(played, start + 1000, 20050, 44100), kLinks[k].hz, 3.0);
+            float peak = 0;
+            for (size_t i = 2 * (start + 1000); i < 2 * (start + 21050); ++i)
+                peak = std::max(peak, std::abs(played[i]));
+            EXPECT_NEAR(peak, 0.5f, 0.06f);
+        }
+    }
+
+    // A seek lands in its link: exactly where no rate is converted, within the resampler's
+    // rounding where one is.
+    for (const int64_t to : {int64_t(22050 + 777), int64_t(2 * 22050 + 5001),
+                             int64_t(5 * 22050 + 100), int64_t(12345)}) {
+        SCOPED_TRACE(to);
+        ASSERT_TRUE(src->seek(to));
+        const std::vector<float> rest = readAll(*src);
+        ASSERT_EQ(rest.size(), played.size() - size_t(2 * to));
+        const size_t settle = 2 * 1000; // the resampler's history, absent after a seek
+        for (size_t i = settle; i < 2 * 6000; ++i)
+            ASSERT_NEAR(rest[i], played[size_t(2 * to) + i], 1e-5f) << i;
+    }
+    ASSERT_TRUE(src->seek(0));
+    EXPECT_TRUE(readAll(*src) == played) << "again from the start";
+}
+
+} // namespace
+
+namespace {
+
+// One whole page of stream `serial` holding `packet` alone, its CRC set.
+Bytes oggPage(uint32_t serial, uint8_t flags, uint32_t sequence, const Bytes& packet) {
+    Bytes page = {'O', 'g', 'g', 'S', 0, flags};
+    page.resize(27, 0);
+    putLe(page, 14, serial, 4);
+    putLe(page, 18, sequence, 4);
+    page[26] = uint8_t(packet.size() / 255 + 1);
+    for (size_t i = 0; i < packet.size() / 255; ++i)
+        page.push_back(255);
+    page.push_back(uint8_t(packet.size() % 255));
+    page.insert(page.end(), packet.begin(), packet.end());
+    vbmp3::setOggPageCrc(page);
+    return page;
+}
+
+// A Skeleton stream in front, as some tools write it: its head on a first page of its own
+// before the audio stream's, its end after the audio stream's first page.
+Bytes withSkeleton(const Bytes& file) {
+    const auto pages = pagesOf(file);
+    Bytes head = {'f', 'i', 's', 'h', 'e', 'a', 'd', 0, 3, 0, 0, 0};
+    head.resize(64, 0);
+    head[20] = 1; // presentation time 0/1
+    head[36] = 1; // base time 0/1
+    Bytes out = oggPage(0x5ce1e7, 0x02, 0, head);
+    out.insert(out.end(), file.begin(), file.begin() + std::ptrdiff_t(pages[1].offset));
+    const Bytes end = oggPage(0x5ce1e7, 0x04, 1, {});
+    out.insert(out.end(), end.begin(), end.end());
+    out.insert(out.end(), file.begin() + std::ptrdiff_t(pages[1].offset), file.end());
+    return out;
+}
+
+// A Skeleton stream in front is passed over: the audio plays as it does without it.
+TEST(OggSkeleton, IsPassedOver) {
+    for (const char* file : {"sine.ogg", "sine.opus", "paged.ogg"}) {
+        SCOPED_TRACE(file);
+        auto plain = openFixture(file);
+        ASSERT_TRUE(plain);
+        const std::string path = writeTemp("skeleton", withSkeleton(contentsOf(fixture(file))));
+        auto src = vbmp3::openSource(path.c_str());
+        fs::remove(path);
+        ASSERT_TRUE(src);
+        EXPECT_EQ(src->meta().title, plain->meta().title);
+        EXPECT_EQ(src->meta().frames, plain->meta().frames);
+        const std::vector<float> expected = readAll(*plain);
+        EXPECT_TRUE(readAll(*src) == expected);
+        ASSERT_TRUE(src->seek(src->meta().frames / 2));
+        ASSERT_TRUE(plain->seek(src->meta().frames / 2));
+        EXPECT_TRUE(readAll(*src) == readAll(*plain));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Opus channels of no set layout (mapping family 255), as ambisonic and multitrack recorders
+// write them: each is heard on both sides, as ffmpeg decodes it; more than 8 are refused, saying
+// why.
+TEST(OpusDiscreteChannels, PlayMixedAsNoParticularSpeakers) {
+    const std::string base = testing::TempDir() + "discrete-" + std::to_string(getpid());
+    const std::string make = "sox -n -r 48000 -c 3 " + base +
+                             ".wav synth 1 sine 440 sine 660 sine 880 vol 0.3 && ffmpeg "
+                             "-nostdin -v quiet -y -i " +
+                             base + ".wav -c:a libopus -mapping_family 255 " + base + ".opus";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    auto src = vbmp3::openSource((base + ".opus").c_str());
+    const std::vector<float> reference = ffmpegDecode(base + ".opus");
+    fs::remove(base + ".wav");
+    fs::remove(base + ".opus");
+    ASSERT_TRUE(src);
+    EXPECT_EQ(src->meta().channels, 2);
+    const std::vector<float> played = readAll(*src);
+    ASSERT_EQ(played.size() / 2, reference.size() / 3);
+    const vbmp3::StereoDownmix mix(std::vector<vbmp3::Speaker>(3, vbmp3::Speaker::Unknown));
+    std::vector<float> expected(played.size());
+    mix.apply(reference.data(), reference.size() / 3, expected.data());
+    EXPECT_EQ(firstDifference(played, expected, 2, 2e-3f), played.size() / 2);
+
+    const std::string ten = "sox -n -r 48000 -c 10 " + base +
+                            ".wav synth 0.2 sine 440 && ffmpeg -nostdin -v quiet -y -i " + base +
+                            ".wav -c:a libopus -mapping_family 255 " + base + ".opus";
+    ASSERT_EQ(std::system(ten.c_str()), 0) << ten;
+    std::string failure;
+    EXPECT_FALSE(vbmp3::openSource((base + ".opus").c_str(), &failure));
+    EXPECT_EQ(failure, "Opus with more than 8 channels of no set layout");
+    fs::remove(base + ".wav");
+    fs::remove(base + ".opus");
 }
 
 } // namespace

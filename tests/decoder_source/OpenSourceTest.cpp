@@ -149,19 +149,47 @@ std::string tempPath(const char* what) {
 }
 
 TEST(OpenSource, RefusesWhatIsNotAPlayableFile) {
-    const char* bad[] = {"missing.mp3", "text.mp3", "random.mp3", "empty.mp3", "hugetag.mp3",
-                         "corrupt_fmt.wav", "truncated_header.wav",
-                         // A rate no 32-bit field can hold (the rates the output cannot play are
-                         // refused when the track is opened for playing).
-                         "rate_4000000000.wav",
-                         // Other kinds of file, even with a whole MP3 stream inside.
-                         "elf_then_mp3.bin", "pdf_then_mp3.pdf", "png_then_mp3.png",
-                         "archive_then_mp3.a", "mp3_in.tar", "long_cbr.mp3.gz",
-                         // Named as sounds of the other kinds.
-                         "picture.flac", "program.opus", "document.m4a", "picture.m4a"};
-    for (const char* name : bad) {
-        SCOPED_TRACE(name);
-        EXPECT_FALSE(openFixture(name));
+    // Each with its reason, in a listener's words.
+    const struct {
+        const char* file;
+        const char* why;
+    } bad[] = {
+        {"missing.mp3", "no such file"},
+        {"text.mp3", "not a sound file"},
+        {"random.mp3", "not a sound file"},
+        {"empty.mp3", "empty file"},
+        {"hugetag.mp3", "damaged ID3v2 tag: longer than the file"},
+        {"corrupt_fmt.wav", "damaged WAV header"},
+        {"truncated_header.wav", "damaged WAV header"},
+        // A rate no 32-bit field can hold (the rates the output cannot play are refused when the
+        // track is opened for playing).
+        {"rate_4000000000.wav", "damaged WAV file"},
+        // Other kinds of file, even with a whole MP3 stream inside.
+        {"elf_then_mp3.bin", "not a sound file: a program or library"},
+        {"pdf_then_mp3.pdf", "not a sound file: a PDF document"},
+        {"png_then_mp3.png", "not a sound file: a PNG image"},
+        {"archive_then_mp3.a", "not a sound file: an archive or package"},
+        {"mp3_in.tar", "not a sound file: a tar archive"},
+        {"long_cbr.mp3.gz", "not a sound file: a gzip archive"},
+        // Named as sounds of the other kinds.
+        {"picture.flac", "not a sound file: a PNG image"},
+        {"program.opus", "not a sound file: a program or library"},
+        {"document.m4a", "not a sound file: a PDF document"},
+        {"picture.m4a", "not a sound file: a HEIF image"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.file);
+        std::string why;
+        EXPECT_FALSE(openSource(fixture(c.file).c_str(), &why));
+        EXPECT_EQ(why, c.why);
+    }
+    {
+        Bytes headerOnly = contentsOf(fixture("sine_s16_stereo.wav"));
+        headerOnly.resize(12 + 8 + 16); // RIFF, fmt and no data chunk
+        const TempFile file("no_data.wav", headerOnly);
+        std::string why;
+        EXPECT_FALSE(openSource(file.path().c_str(), &why));
+        EXPECT_EQ(why, "WAV file without audio");
     }
     EXPECT_FALSE(openSource(ZEMPLAY_FIXTURE_DIR)) << "folder";
     EXPECT_FALSE(openSource("/dev/zero")) << "device";

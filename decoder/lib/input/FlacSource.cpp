@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The zemplay developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FlacSource.h"
-#include "ByteOrder.h"
 
+#include "ByteOrder.h"
 #include "CommentTags.h"
 #include "FlacStream.h"
 #include "StreamTags.h"
@@ -162,7 +162,11 @@ std::optional<std::pair<int64_t, int64_t>> foundEnd(const InputFile& file,
     tail.resize(file.readAt(tailAt, tail.data(), tail.size()));
     const auto found = flacStreamEnd(
         tail, info, nominalBlockSize(file, layout), tailAt == layout.audioBegin,
-        [&](std::span<const uint8_t> frame) { return wholeFrameBytes(layout.streamInfo, frame); });
+        [&](std::span<const uint8_t> frame) {
+            // A frame is never much bigger than STREAMINFO says, even when that is off a little.
+            const auto most = size_t(2 * biggestFrame + kMinTailBytes);
+            return wholeFrameBytes(layout.streamInfo, frame.first(std::min(frame.size(), most)));
+        });
     if (!found)
         return std::nullopt;
     return std::pair{found->frames, tailAt + int64_t(found->bytes)};
@@ -209,10 +213,15 @@ struct FlacSource::Callbacks {
             frame->header.bits_per_sample > 32)
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
         s.takeFrame(buffer, frame->header.blocksize, int(frame->header.bits_per_sample));
+        s.frameDamaged_ = s.errorSinceFrame_;
+        s.errorSinceFrame_ = false;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
-    // Lost sync, a bad header or CRC: libFLAC goes on with the next frame it finds.
-    static void error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+    // Lost sync, a bad header or CRC: libFLAC goes on with the next frame it finds, and hands
+    // over a frame whose CRC is wrong as silence.
+    static void error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data) {
+        self(data).errorSinceFrame_ = true;
+    }
 };
 
 Opened FlacSource::open(std::shared_ptr<InputFile> file, int64_t begin, const TagText& outside) {
@@ -227,6 +236,7 @@ Opened FlacSource::open(std::shared_ptr<InputFile> file, int64_t begin, const Ta
     src->streamInfo_ = layout->streamInfo;
     src->seekTables_ = layout->seekTables;
     src->fileChannels_ = info.channels;
+    src->minBlock_ = std::max(info.minBlock, 16);
     if (info.channels > 2)
         src->downmix_.emplace(wavSpeakerOrder(info.channels));
     const auto found = foundEnd(*file, *layout);
@@ -347,6 +357,40 @@ size_t FlacSource::read(float* out, size_t maxFrames) {
 
 bool FlacSource::seek(int64_t frame) {
     frame = std::clamp<int64_t>(frame, 0, meta_.frames);
+    landedAt_ = -1;
+    if (seekExactly(frame))
+        return true;
+    // The target lies in damage: the first whole frame after it, the earliest sample a seek can
+    // reach, found by steps that double, then halve.
+    int64_t lo = frame;
+    int64_t hi = -1;
+    for (int64_t step = minBlock_; lo + step < meta_.frames; step *= 2) {
+        if (seekExactly(lo + step)) {
+            hi = lo + step;
+            break;
+        }
+        lo += step;
+    }
+    if (hi < 0) {
+        restart();
+        return false;
+    }
+    while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (seekExactly(mid))
+            hi = mid;
+        else
+            lo = mid;
+    }
+    if (!seekExactly(hi)) {
+        restart();
+        return false;
+    }
+    landedAt_ = hi;
+    return true;
+}
+
+bool FlacSource::seekExactly(int64_t frame) {
     pending_.clear();
     pendingAt_ = 0;
     failed_ = false;
@@ -362,7 +406,9 @@ bool FlacSource::seek(int64_t frame) {
     if (FLAC__stream_decoder_get_state(decoder) > FLAC__STREAM_DECODER_END_OF_STREAM &&
         !FLAC__stream_decoder_flush(decoder))
         restart();
-    if (FLAC__stream_decoder_seek_absolute(decoder, uint64_t(frame))) {
+    errorSinceFrame_ = false;
+    // A frame libFLAC could only hand over as silence is no place to land.
+    if (FLAC__stream_decoder_seek_absolute(decoder, uint64_t(frame)) && !frameDamaged_) {
         pos_ = frame;
         return true;
     }
@@ -371,7 +417,8 @@ bool FlacSource::seek(int64_t frame) {
     if (!seekTables_.empty() && !seekTablesHidden_) {
         seekTablesHidden_ = true;
         presentEdits();
-        if (restart() && FLAC__stream_decoder_seek_absolute(decoder, uint64_t(frame))) {
+        if (restart() && FLAC__stream_decoder_seek_absolute(decoder, uint64_t(frame)) &&
+            !frameDamaged_) {
             pos_ = frame;
             return true;
         }

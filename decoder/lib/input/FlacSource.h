@@ -31,12 +31,16 @@ class FlacSource final : public Source {
 
     const TrackMeta& meta() const override { return meta_; }
     size_t read(float* out, size_t maxFrames) override;
+    // A target in damage lands on the first whole frame after it (landedAt() says where).
     bool seek(int64_t frame) override;
+    int64_t landedAt() const override { return landedAt_; }
 
   private:
     FlacSource() = default;
     struct Callbacks;
 
+    // Exactly at `frame`, or false, ready to play from the start.
+    bool seekExactly(int64_t frame);
     bool decodeMore();
     bool restart();
     // What libFLAC reads in place of the file's own bytes: STREAMINFO with the length found,
@@ -60,7 +64,12 @@ class FlacSource final : public Source {
     std::vector<float> pending_; // decoded, not yet read: interleaved, meta_.channels a frame
     size_t pendingAt_ = 0;       // samples of pending_ already read
     int64_t pos_ = 0;
-    bool failed_ = false; // libFLAC gave up on this pass; a seek starts a new one
+    int64_t landedAt_ = -1;
+    int minBlock_ = 16;
+    bool failed_ = false;
+    bool errorSinceFrame_ = false; // libFLAC reported trouble since the last frame it handed over
+    bool frameDamaged_ = false;    // the last frame came after trouble: silence in its place //
+                                   // libFLAC gave up on this pass; a seek starts a new one
 };
 
 } // namespace vbmp3

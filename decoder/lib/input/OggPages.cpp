@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The zemplay developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OggPages.h"
+
 #include "ByteOrder.h"
 
 #include <algorithm>
@@ -343,6 +344,11 @@ OggTail readOggTail(const InputFile& file, int64_t end) {
             (tail->previous >= 0 && tail->believable(kMaxOpusPacketFrames)))
             return *tail;
     }
+}
+
+int32_t oggBitrateKbps(int64_t bytes, int64_t frames, int rate) {
+    const double seconds = double(frames) / double(rate);
+    return int32_t(std::min(double(bytes) * 8.0 / seconds / 1000.0 + 0.5, 1e6));
 }
 
 } // namespace vbmp3

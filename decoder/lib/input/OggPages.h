@@ -5,6 +5,7 @@
 #include "CommentTags.h"
 #include "InputFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -102,5 +103,58 @@ struct OggTail {
     int64_t anchor(int64_t maxFramesPerPacket) const;
 };
 OggTail readOggTail(const InputFile& file, int64_t end);
+
+// The outline every Ogg reader opens by, after openOggRepaired: the length its decoder gives,
+// checked against the last pages; the tags; the bitrate.
+
+// The length of [0, end), whose decoder says `frames`, when the last pages bear it out; when the
+// last page claims more than its packets can hold (a broken muxer, a bit flip), where decoding
+// from a page before it that can be trusted ends. `seek(frame)` and `decode()` (frames decoded,
+// 0 at the end, below 0 for an error) drive the decoder, which is left at the start. -1 when it
+// cannot be brought back there.
+template <typename Seek, typename Decode>
+int64_t checkedOggLength(const InputFile& file, int64_t end, int64_t frames,
+                         int64_t maxPacketFrames, Seek seek, Decode decode) {
+    const OggTail tail = readOggTail(file, end);
+    if (tail.believable(maxPacketFrames))
+        return frames;
+    const int64_t anchor = tail.anchor(maxPacketFrames);
+    int64_t from = anchor < 0 ? 0 : std::clamp<int64_t>(frames - (tail.last - anchor), 0, frames);
+    if (!seek(from)) {
+        from = 0;
+        if (!seek(0))
+            return -1;
+    }
+    // Holes and errors in a row before the count ends.
+    constexpr int kMaxErrors = 64;
+    int64_t counted = 0;
+    for (int errors = 0; errors < kMaxErrors;) {
+        const int64_t got = decode();
+        if (got == 0)
+            break;
+        if (got < 0)
+            ++errors;
+        else
+            counted += got;
+    }
+    return seek(0) ? from + counted : -1;
+}
+
+// The tags of a stream opened as `bytes` by openOggRepaired: the decoder's own (`own(tags)`), or
+// when its comment packet had to be blanked, what can be read of the file's own packet, after
+// the codec's `commentMark`.
+template <typename Own>
+PlaybackTags readOggTags(const InputFile& file, const EditedBytes& bytes, bool blanked,
+                         std::string_view idMark, std::span<const uint8_t> commentMark, Own own) {
+    PlaybackTags tags;
+    if (blanked)
+        readRefusedComments(file, bytes.data.end, idMark, commentMark, tags);
+    else
+        own(tags);
+    return tags;
+}
+
+// The average bitrate of a stream of `bytes` that plays `frames` at `rate`.
+int32_t oggBitrateKbps(int64_t bytes, int64_t frames, int rate);
 
 } // namespace vbmp3

@@ -33,12 +33,12 @@ constexpr int64_t kSniffBytes = 128 * 1024;
 // its tags is something else that happens to hold a few frame-like bytes.
 constexpr int64_t kMinAudioShareDivisor = 4;
 
-std::unique_ptr<Source> openMpeg(std::shared_ptr<InputFile> file, int64_t begin, int64_t end,
-                                 const TagText& outside = {}) {
+Opened openMpeg(std::shared_ptr<InputFile> file, int64_t begin, int64_t end,
+                const TagText& outside = {}) {
     PlaybackTags tags;
     const auto start = readLeadingTags(*file, begin, end, tags.text, &tags);
     if (!start)
-        return nullptr;
+        return Opened::refused("damaged ID3v2 tag: longer than the file");
     const int64_t framesEnd = std::max(*start, trailingTagsStart(*file, *start, end));
     const auto map = mapMpegStream(*file, *start, framesEnd, kSniffBytes);
     if (!map || map->audioBytes * kMinAudioShareDivisor < framesEnd - *start)
@@ -50,8 +50,10 @@ std::unique_ptr<Source> openMpeg(std::shared_ptr<InputFile> file, int64_t begin,
 }
 
 Opened openRiff(std::shared_ptr<InputFile> file, const RiffInfo& riff) {
+    if (riff.form == "WAVE" && !riff.hasFormat)
+        return Opened::refused("damaged WAV header");
     if (riff.dataBegin < 0 || riff.dataEnd <= riff.dataBegin)
-        return Opened::refused(riff.dataBegin < 0 ? "WAV file without audio" : "empty WAV file");
+        return Opened::refused("WAV file without audio");
     const bool wave = riff.form == "WAVE";
     const bool mpegInWave =
         wave && riff.hasFormat && (riff.formatTag == 0x50 || riff.formatTag == 0x55);
@@ -83,7 +85,7 @@ Opened openId3TaggedFlacSource(std::shared_ptr<InputFile> file) {
 Opened openOggSource(std::shared_ptr<InputFile> file) {
     if (auto vorbis = VorbisSource::open(file))
         return vorbis;
-    if (auto opus = OpusSource::open(file))
+    if (auto opus = OpusSource::open(file); opus.source || !opus.refusal.empty())
         return opus;
     return Opened::refused(oggRefusal(*file));
 }

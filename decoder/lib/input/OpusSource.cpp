@@ -38,6 +38,29 @@ OpusFileCallbacks callbacks() {
     return io;
 }
 
+// libopusfile does not decode channel mapping family 255 (channels of no particular layout),
+// though its decoder does the very same work for family 1 with the header's own mapping table:
+// shown as family 1, such a stream of up to 8 channels plays, and its channels are mixed as no
+// particular speakers. `channels` says how many the header gives, 0 when it is not family 255.
+std::vector<ByteEdit> discreteAsFamilyOne(const InputFile& file, int& channels) {
+    channels = 0;
+    const auto page = oggStreamStart(file, file.size(), kIdMark);
+    if (!page)
+        return {};
+    std::vector<uint8_t> bytes(size_t(page->end() - page->offset));
+    if (file.readAt(page->offset, bytes.data(), bytes.size()) != bytes.size())
+        return {};
+    const auto at = size_t(page->headerBytes);
+    if (bytes.size() < at + 21 || bytes[at + 18] != 255)
+        return {};
+    channels = bytes[at + 9];
+    if (channels > 8)
+        return {};
+    bytes[at + 18] = 1;
+    setOggPageCrc(bytes);
+    return {ByteEdit{page->offset, std::move(bytes)}};
+}
+
 std::vector<Speaker> speakersOf(const OpusHead& head) {
     if (head.mapping_family == 1)
         return vorbisSpeakerOrder(head.channel_count);
@@ -64,15 +87,20 @@ struct OpusSource::File {
     }
 };
 
-std::unique_ptr<Source> OpusSource::open(std::shared_ptr<InputFile> file) {
+Opened OpusSource::open(std::shared_ptr<InputFile> file) {
     if (!file || !oggStreamStart(*file, file->size(), kIdMark))
         return nullptr;
     std::unique_ptr<OpusSource> src(new OpusSource);
     src->file_ = std::make_unique<File>();
     File& f = *src->file_;
+    int discreteChannels = 0;
+    const std::vector<ByteEdit> familyEdits = discreteAsFamilyOne(*file, discreteChannels);
+    if (discreteChannels > 8)
+        return Opened::refused("Opus with more than 8 channels of no set layout");
     // libopusfile refuses a stream for a comment header that does not parse, and a chain for a
     // link of another codec: play the Opus links, without their tags if need be.
     if (!openOggRepaired(*file, kIdMark, kEmptyTags, [&](int64_t end, std::vector<ByteEdit> edits) {
+            edits.insert(edits.end(), familyEdits.begin(), familyEdits.end());
             return f.open(file, end, std::move(edits));
         }))
         return nullptr;
@@ -84,55 +112,37 @@ std::unique_ptr<Source> OpusSource::open(std::shared_ptr<InputFile> file) {
             return nullptr;
         src->maxChannels_ = std::max(src->maxChannels_, head->channel_count);
         if (head->channel_count > 2)
-            src->downmixes_.emplace(i, StereoDownmix(speakersOf(*head)));
+            src->downmixes_.emplace(
+                i,
+                StereoDownmix(i == 0 && discreteChannels > 0
+                                  ? std::vector<Speaker>(size_t(discreteChannels), Speaker::Unknown)
+                                  : speakersOf(*head)));
     }
     ogg_int64_t frames = op_pcm_total(of, -1);
     if (frames <= 0)
         return nullptr;
-    // A last page may claim far more than its packets can hold (a broken muxer, a bit flip):
-    // then the end is found by decoding from the page before it.
-    const OggTail tail = readOggTail(*file, f.bytes.data.end);
-    if (!tail.believable(kMaxPacketFrames)) {
-        const int64_t anchor = tail.anchor(kMaxPacketFrames);
-        int64_t from =
-            anchor < 0 ? 0 : std::clamp<int64_t>(frames - (tail.last - anchor), 0, frames);
-        if (op_pcm_seek(of, from) != 0) {
-            from = 0;
-            if (op_pcm_seek(of, 0) != 0)
-                return nullptr;
-        }
-        src->decoded_.resize(size_t(kMaxPacketFrames) * size_t(src->maxChannels_));
-        int64_t counted = 0;
-        for (int errors = 0; errors < kMaxReadErrors;) {
-            const int got =
-                op_read_float(of, src->decoded_.data(), int(src->decoded_.size()), nullptr);
-            if (got == 0)
-                break;
-            if (got < 0)
-                ++errors;
-            else
-                counted += got;
-        }
-        frames = from + counted;
-        if (frames <= 0 || op_pcm_seek(of, 0) != 0)
-            return nullptr;
-    }
+    src->decoded_.resize(size_t(kMaxPacketFrames) * size_t(src->maxChannels_));
+    frames = checkedOggLength(
+        *file, f.bytes.data.end, frames, kMaxPacketFrames,
+        [&](int64_t to) { return op_pcm_seek(of, to) == 0; },
+        [&] {
+            return op_read_float(of, src->decoded_.data(), int(src->decoded_.size()), nullptr);
+        });
+    if (frames <= 0)
+        return nullptr;
 
     TrackMeta& meta = src->meta_;
-    PlaybackTags found;
-    if (!f.bytes.edits.empty()) {
-        readRefusedComments(*file, f.bytes.data.end, kIdMark, std::span(kEmptyTags).first(8),
-                            found);
-    } else if (const OpusTags* tags = op_tags(of, 0)) {
-        addComments(*tags, found);
-    }
-    found.fillMeta(meta);
+    readOggTags(*file, f.bytes, f.bytes.edits.size() > familyEdits.size(), kIdMark,
+                std::span(kEmptyTags).first(8),
+                [&](PlaybackTags& tags) {
+                    if (const OpusTags* own = op_tags(of, 0))
+                        addComments(*own, tags);
+                })
+        .fillMeta(meta);
     meta.rate = kOpusRate;
     meta.channels = std::min(src->maxChannels_, 2);
     meta.frames = frames;
-    const double seconds = double(frames) / kOpusRate;
-    meta.bitrateKbps =
-        int32_t(std::min(double(f.bytes.data.end) * 8.0 / seconds / 1000.0 + 0.5, 1e6));
+    meta.bitrateKbps = oggBitrateKbps(f.bytes.data.end, frames, kOpusRate);
     return src;
 }
 

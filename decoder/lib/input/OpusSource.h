@@ -16,8 +16,9 @@ namespace vbmp3 {
 // gain and sample-accurate seeks as the format defines them. Every link is decoded at 48 kHz.
 class OpusSource final : public Source {
   public:
-    // nullptr unless the file starts as an Ogg Opus stream that opens.
-    static std::unique_ptr<Source> open(std::shared_ptr<InputFile> file);
+    // A source when the file starts as an Ogg Opus stream that opens; a refusal that says why
+    // when it is one that cannot be played.
+    static Opened open(std::shared_ptr<InputFile> file);
     ~OpusSource() override;
 
     const TrackMeta& meta() const override { return meta_; }

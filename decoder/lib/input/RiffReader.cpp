@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The zemplay developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RiffReader.h"
-#include "ByteOrder.h"
 
+#include "ByteOrder.h"
 #include "Text.h"
 
 #include <algorithm>

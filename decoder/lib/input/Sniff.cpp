@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The zemplay developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Sniff.h"
+
 #include "ByteOrder.h"
 
 #include <algorithm>

@@ -40,8 +40,11 @@ class Source {
     virtual const TrackMeta& meta() const = 0;
     // Up to maxFrames frames into out; 0 only at the end of the stream (or an unrecoverable error).
     virtual size_t read(float* out, size_t maxFrames) = 0;
-    // Sample-accurate: the next read starts at `frame` (clamped to the stream's length).
+    // Sample-accurate: the next read starts at `frame` (clamped to the stream's length), or,
+    // where the source can tell that `frame` lies in damage, at the first whole frame after it.
     virtual bool seek(int64_t frame) = 0;
+    // Where the last successful seek landed when that was not its target (-1: on its target).
+    virtual int64_t landedAt() const { return -1; }
 };
 
 // What an opener gives: the source, or nullptr and why, in a listener's words ("damaged FLAC

@@ -3,12 +3,14 @@
 #include "VorbisSource.h"
 
 #include "CommentTags.h"
+#include "FormatConverter.h"
 #include "OggPages.h"
 #include "SampleRange.h"
 #include "Text.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <vorbis/vorbisfile.h>
 
 namespace vbmp3 {
@@ -43,7 +45,6 @@ struct VorbisSource::File {
     EditedBytes bytes;
     OggVorbis_File vf{};
     bool open = false;
-    int link = -1; // the logical stream being played
 
     ~File() { close(); }
     void close() {
@@ -79,106 +80,140 @@ std::unique_ptr<Source> VorbisSource::open(std::shared_ptr<InputFile> file) {
     const vorbis_info* info = ov_info(&f.vf, 0);
     if (!info || info->channels < 1 || info->rate <= 0 || info->rate > INT32_MAX)
         return nullptr;
-    // Chained streams of another format are not played: the first one is.
+    // Links of another format are converted to the first link's, as a queue's join would be.
+    const auto rate = int32_t(info->rate);
     bool sameFormat = true;
-    for (int i = 1; i < ov_streams(&f.vf); ++i) {
-        const vorbis_info* next = ov_info(&f.vf, i);
-        sameFormat =
-            sameFormat && next && next->channels == info->channels && next->rate == info->rate;
+    int64_t inStart = 0;
+    int64_t outStart = 0;
+    for (int i = 0; i < ov_streams(&f.vf); ++i) {
+        const vorbis_info* link = ov_info(&f.vf, i);
+        const int64_t frames = std::max<int64_t>(ov_pcm_total(&f.vf, i), 0);
+        if (!link || link->channels < 1 || link->rate <= 0 || link->rate > INT32_MAX)
+            break; // a link that does not decode ends the track
+        sameFormat = sameFormat && link->channels == info->channels && link->rate == info->rate;
+        const int64_t out = FormatConverter::convertedFrames(frames, int(link->rate), rate);
+        src->links_.push_back({inStart, frames, outStart, out});
+        inStart += frames;
+        outStart += out;
     }
-    ogg_int64_t frames = ov_pcm_total(&f.vf, sameFormat ? -1 : 0);
+    int64_t frames = outStart;
     if (frames <= 0)
         return nullptr;
-    // A last page may claim far more than its packets can hold (a broken muxer, a bit flip):
-    // then the end is found by decoding from a page before it that can be trusted.
-    if (const OggTail tail = readOggTail(*file, f.bytes.data.end);
-        sameFormat && !tail.believable(kMaxPacketFrames)) {
-        const int64_t anchor = tail.anchor(kMaxPacketFrames);
-        int64_t from =
-            anchor < 0 ? 0 : std::clamp<int64_t>(frames - (tail.last - anchor), 0, frames);
-        if (ov_pcm_seek(&f.vf, from) != 0) {
-            from = 0;
-            if (ov_pcm_seek(&f.vf, 0) != 0)
-                return nullptr;
-        }
-        int64_t counted = 0;
-        for (int errors = 0; errors < kMaxReadErrors;) {
-            float** pcm = nullptr;
-            const long got = ov_read_float(&f.vf, &pcm, kReadFrames, nullptr);
-            if (got == 0)
-                break;
-            if (got < 0)
-                ++errors;
-            else
-                counted += got;
-        }
-        frames = from + counted;
-        if (frames <= 0 || ov_pcm_seek(&f.vf, 0) != 0)
+    // A last link whose last page lies is found out by decoding it: in a chain of one format.
+    if (sameFormat) {
+        frames = checkedOggLength(
+            *file, f.bytes.data.end, frames, kMaxPacketFrames,
+            [&](int64_t to) { return ov_pcm_seek(&f.vf, to) == 0; },
+            [&]() -> int64_t {
+                float** pcm = nullptr;
+                return ov_read_float(&f.vf, &pcm, kReadFrames, nullptr);
+            });
+        if (frames <= 0)
             return nullptr;
+        Link& last = src->links_.back();
+        last.inFrames = last.outFrames = std::max<int64_t>(frames - last.outStart, 0);
     }
+    src->converter_ = std::make_unique<FormatConverter>(rate, std::min(info->channels, 2));
+    // libvorbisfile's first read of a chain, just opened, starts at its second link.
+    if (src->links_.size() > 1 && ov_pcm_seek(&f.vf, 0) != 0)
+        return nullptr;
 
-    src->fileChannels_ = info->channels;
-    if (info->channels > 2)
-        src->downmix_.emplace(vorbisSpeakerOrder(info->channels));
     TrackMeta& meta = src->meta_;
-    PlaybackTags found;
-    if (!f.bytes.edits.empty()) {
-        readRefusedComments(*file, f.bytes.data.end, kIdMark, std::span(kEmptyComment).first(7),
-                            found);
-    } else if (vorbis_comment* tags = ov_comment(&f.vf, 0)) {
-        addComments(*tags, found);
-    }
-    found.fillMeta(meta);
-    meta.rate = int32_t(info->rate);
+    readOggTags(*file, f.bytes, !f.bytes.edits.empty(), kIdMark, std::span(kEmptyComment).first(7),
+                [&](PlaybackTags& tags) {
+                    if (vorbis_comment* own = ov_comment(&f.vf, 0))
+                        addComments(*own, tags);
+                })
+        .fillMeta(meta);
+    meta.rate = rate;
     meta.channels = std::min(info->channels, 2);
     meta.frames = frames;
-    const double seconds = double(frames) / double(info->rate);
-    meta.bitrateKbps =
-        int32_t(std::min(double(f.bytes.data.end) * 8.0 / seconds / 1000.0 + 0.5, 1e6));
+    meta.bitrateKbps = oggBitrateKbps(f.bytes.data.end, frames, rate);
     return src;
 }
 
 VorbisSource::~VorbisSource() = default;
 
 size_t VorbisSource::read(float* out, size_t maxFrames) {
-    const int want = int(std::clamp<int64_t>(meta_.frames - pos_, 0,
-                                             std::min<int64_t>(int64_t(maxFrames), kReadFrames)));
-    for (int tries = 0; want > 0 && tries < 64; ++tries) {
-        float** pcm = nullptr;
-        int link = 0;
-        const long got = ov_read_float(&file_->vf, &pcm, want, &link);
-        if (got == OV_HOLE)
-            continue; // a gap in the pages: decoding goes on after it
-        if (got <= 0)
-            return 0;
-        if (file_->link < 0)
-            file_->link = link;
-        const vorbis_info* info = ov_info(&file_->vf, link);
-        if (!info || info->channels != fileChannels_)
-            return 0;
-        const auto frames = size_t(got);
-        const auto channels = size_t(fileChannels_);
-        float* interleaved = out;
-        if (downmix_) {
-            unmixed_.resize(frames * channels);
-            interleaved = unmixed_.data();
-        }
-        for (size_t i = 0; i < frames; ++i)
-            for (size_t c = 0; c < channels; ++c)
-                interleaved[i * channels + c] = pcm[c][i];
-        limitSamples(interleaved, frames * channels);
-        if (downmix_)
-            downmix_->apply(unmixed_.data(), frames, out);
-        pos_ += int64_t(frames);
-        return frames;
+    const auto channels = size_t(meta_.channels);
+    for (int tries = 0; pendingAt_ >= pending_.size() && tries < kMaxReadErrors; ++tries) {
+        pending_.clear();
+        pendingAt_ = 0;
+        if (!decodeMore())
+            break;
     }
-    return 0;
+    // After a seek into a converted link: what lies before the target.
+    const size_t skip = std::min<size_t>(skipFrames_, (pending_.size() - pendingAt_) / channels);
+    pendingAt_ += skip * channels;
+    skipFrames_ -= skip;
+    const size_t frames = std::min({maxFrames, (pending_.size() - pendingAt_) / channels,
+                                    size_t(std::max<int64_t>(meta_.frames - pos_, 0))});
+    std::copy_n(pending_.begin() + std::ptrdiff_t(pendingAt_), frames * channels, out);
+    pendingAt_ += frames * channels;
+    pos_ += int64_t(frames);
+    return frames;
+}
+
+bool VorbisSource::decodeMore() {
+    float** pcm = nullptr;
+    int link = 0;
+    const long got = ov_read_float(&file_->vf, &pcm, kReadFrames, &link);
+    if (got == OV_HOLE)
+        return true; // a gap in the pages: decoding goes on after it
+    if (got <= 0 || link >= int(links_.size())) {
+        if (link_ >= 0)
+            converter_->finish(pending_);
+        link_ = -1;
+        return false;
+    }
+    if (link != link_) {
+        if (link_ >= 0)
+            converter_->finish(pending_);
+        startLink(link, 0);
+    }
+    const vorbis_info* info = ov_info(&file_->vf, link);
+    const auto frames = size_t(got);
+    const auto channels = size_t(info->channels);
+    decoded_.resize(frames * channels);
+    for (size_t i = 0; i < frames; ++i)
+        for (size_t c = 0; c < channels; ++c)
+            decoded_[i * channels + c] = pcm[c][i];
+    limitSamples(decoded_.data(), decoded_.size());
+    converter_->convert(decoded_.data(), frames, pending_);
+    return true;
+}
+
+void VorbisSource::startLink(int link, int64_t skipped) {
+    const vorbis_info* info = ov_info(&file_->vf, link);
+    converter_->begin(int(info->rate), vorbisSpeakerOrder(info->channels), skipped);
+    link_ = link;
 }
 
 bool VorbisSource::seek(int64_t frame) {
     frame = std::clamp<int64_t>(frame, 0, meta_.frames);
-    if (ov_pcm_seek(&file_->vf, frame) != 0)
+    pending_.clear();
+    pendingAt_ = 0;
+    skipFrames_ = 0;
+    const auto in = std::find_if(links_.rbegin(), links_.rend(),
+                                 [&](const Link& l) { return l.outStart <= frame; });
+    if (in == links_.rend())
         return false;
+    const auto link = int(links_.rend() - in) - 1;
+    const vorbis_info* info = ov_info(&file_->vf, link);
+    const int64_t into = frame - in->outStart;
+    // Converting starts afresh at a frame of the link that falls on a frame of the track (a
+    // multiple of their rates' common step), at or before the target; the rest is skipped as
+    // it is converted.
+    const int64_t common = std::gcd(int64_t(info->rate), int64_t(meta_.rate));
+    const int64_t stepIn = info->rate / common;
+    const int64_t stepOut = meta_.rate / common;
+    const int64_t steps = into / stepOut;
+    if (ov_pcm_seek(&file_->vf, in->inStart + steps * stepIn) != 0) {
+        link_ = -1;
+        return false;
+    }
+    startLink(link, steps * stepIn);
+    skipFrames_ = size_t(into - steps * stepOut);
     pos_ = frame;
     return true;
 }
