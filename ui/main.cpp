@@ -5,6 +5,7 @@
 #include "InstallPaths.h"
 #include "LibraryDecoder.h"
 #include "RunningPlayer.h"
+#include "SavedLoudness.h"
 #include "StartDefaults.h"
 #include "WindowEntry.h"
 
@@ -135,7 +136,10 @@ int main(int argc, char** argv) {
 
     LibraryDecoder library;
     HeadStartDecoder decoder(library);
-    startAhead(decoder, commandLine, kLibraryStart, kVolumeMaximum);
+    // The window sets Loudness from its settings only once it is loaded: too late for the first
+    // second of a file that already plays.
+    startAhead(decoder, commandLine, kLibraryStart, kVolumeMaximum,
+               loudnessInSettings(savedSettingsText()) ? VBMP3_OPTION_TRACK_GAIN : 0);
 
     const WindowEntry windowMain = loadWindow();
     if (!windowMain) {
