@@ -31,4 +31,7 @@ class Decoder {
     // VBMP3_OPTION_* flags. Returns 0 when the library is older than the call and has not taken
     // them; it then plays each track straight through once with no gain.
     virtual int16_t setPlaybackOptions(int32_t flags) = 0;
+    // Where a looping track turns back, in getTiming's frames; 0 when it does not loop (or the
+    // library is older than the call).
+    virtual int16_t getLoop(int64_t* loopStart, int64_t* loopEnd) = 0;
 };

@@ -210,3 +210,7 @@ int32_t HeadStartDecoder::getTiming(int64_t* heardFrame, int64_t* lengthFrames, 
 int16_t HeadStartDecoder::setPlaybackOptions(int32_t flags) {
     return library_.setPlaybackOptions(flags);
 }
+
+int16_t HeadStartDecoder::getLoop(int64_t* loopStart, int64_t* loopEnd) {
+    return library_.getLoop(loopStart, loopEnd);
+}

@@ -49,6 +49,8 @@ class HeadStartDecoder : public Decoder {
     int32_t getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) override;
     // Changes how the track plays, not where: it too leaves the calls made ahead waiting.
     int16_t setPlaybackOptions(int32_t flags) override;
+    // Only reads: it leaves the calls made ahead waiting.
+    int16_t getLoop(int64_t* loopStart, int64_t* loopEnd) override;
 
   private:
     enum class Kind { Init, SetFftWindow, GetVolume, Open, GetState, Play };

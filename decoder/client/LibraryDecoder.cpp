@@ -82,6 +82,7 @@ std::string LibraryDecoder::bind(const LoadedModule& module) {
             return ModuleLoader::missingFunction(module, entry.name);
     // Newer than the rest: a library without it still plays, and the player repeats by itself.
     module.bind("vbmp3_setPlaybackOptions", api_.setPlaybackOptions);
+    module.bind("vbmp3_getLoop", api_.getLoop);
     return {};
 }
 
@@ -187,4 +188,13 @@ int16_t LibraryDecoder::setPlaybackOptions(int32_t flags) {
         return 0;
     api_.setPlaybackOptions(flags);
     return 1;
+}
+
+int16_t LibraryDecoder::getLoop(int64_t* loopStart, int64_t* loopEnd) {
+    if (module_ && api_.getLoop)
+        return api_.getLoop(loopStart, loopEnd) != 0 ? 1 : 0;
+    for (int64_t* frame : {loopStart, loopEnd})
+        if (frame)
+            *frame = 0;
+    return 0;
 }

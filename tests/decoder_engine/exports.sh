@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 The zemplay developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The library exports its seventeen C functions and nothing else.
+# The library exports its eighteen C functions and nothing else.
 set -eu
 symbols=$(nm -D --defined-only "$1" | awk '{print $3}' | grep -v '^$')
 others=$(printf '%s\n' "$symbols" | grep -v '^vbmp3_' || true)
@@ -9,4 +9,4 @@ count=$(printf '%s\n' "$symbols" | grep -c '^vbmp3_' || true)
 if [ -n "$others" ]; then
     echo "unexpected exports:"; printf '%s\n' "$others"; exit 1
 fi
-[ "$count" -eq 17 ] || { echo "expected 17 vbmp3_ exports, found $count"; exit 1; }
+[ "$count" -eq 18 ] || { echo "expected 18 vbmp3_ exports, found $count"; exit 1; }
