@@ -489,6 +489,8 @@ void Player::seekToSecondAt(int32_t second, int barValue) {
     struct Seeking {
         StateReport found;
         bool seeking = false;
+        // Where playback went: a target the library could not reach leaves it where it was.
+        TimingReading landed;
     };
     seekValue_ = barValue;
     ++seeksPending_;
@@ -498,8 +500,10 @@ void Player::seekToSecondAt(int32_t second, int barValue) {
             seeking.found.state = library.getState(&seeking.found.position);
             view_.state = seeking.found.state;
             seeking.seeking = seeking.found.state > stopped;
-            if (seeking.seeking)
+            if (seeking.seeking) {
                 library.seek(second);
+                seeking.landed = readTiming(library, view_.loops);
+            }
             return seeking;
         },
         [this, second](const Seeking& seeking) {
@@ -511,6 +515,15 @@ void Player::seekToSecondAt(int32_t second, int barValue) {
                 position_ = second;
                 lastHeard_ = -1;
                 clock_.jumpTo(second, SteadyClock::now());
+                if (seeking.landed.rate > 0 && seeking.landed.state != stopped) {
+                    clock_.take(seeking.landed);
+                    position_ =
+                        int32_t(std::clamp<int64_t>(seeking.landed.heardFrame / seeking.landed.rate,
+                                                    0, std::numeric_limits<int32_t>::max()));
+                    // The bar shows where playback is, unless the user has moved it since.
+                    if (position_ != second && seeksPending_ == 0)
+                        showSeekPosition(seekBarValue(position_));
+                }
                 scheduleTurn();
                 emit positionJumped(position_);
             }
