@@ -168,6 +168,13 @@ VBMP3_API void vbmp3_setPlaybackOptions(int32_t flags);
    `size` bytes. Empty after an open that succeeded
    and before the first. Returns the whole text's length in bytes. */
 VBMP3_API int32_t vbmp3_getOpenFailure(char* text, int32_t size);
+/* Where the open track turns while VBMP3_OPTION_LOOP is set, in frames of vbmp3_getTiming's
+   rate: after loopEnd - 1 comes loopStart, as often as it gets there. So the program knows of a
+   turn when it is heard without asking: from one vbmp3_getTiming reading, the heard frame runs on
+   at the rate and goes back by loopEnd - loopStart each time it reaches loopEnd. Returns 1 while
+   the track loops; 0 (both written as 0) when it does not, or no track is open. Any pointer may
+   be null. */
+VBMP3_API int32_t vbmp3_getLoop(int64_t* loopStart, int64_t* loopEnd);
 
 #ifdef __cplusplus
 }

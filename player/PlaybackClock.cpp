@@ -31,9 +31,39 @@ int64_t PlaybackClock::heardFrameAt(TimePoint now) const {
         return heard;
     const int64_t elapsed =
         std::chrono::duration_cast<std::chrono::microseconds>(now - reading_.readAt).count();
+    const int64_t from = heard;
     heard = addSaturated(heard, elapsed / kMicroseconds * reading_.rate +
                                     elapsed % kMicroseconds * reading_.rate / kMicroseconds);
+    if (loops()) {
+        const int64_t turn = turnFrame(from);
+        if (heard >= turn)
+            heard = reading_.loopStart + (heard - turn) % (reading_.loopEnd - reading_.loopStart);
+        return heard;
+    }
     return reading_.lengthFrames > 0 ? std::min(heard, reading_.lengthFrames) : heard;
+}
+
+bool PlaybackClock::loops() const {
+    return reading_.loopStart >= 0 && reading_.loopEnd > reading_.loopStart && reading_.rate > 0;
+}
+
+int64_t PlaybackClock::turnFrame(int64_t heard) const {
+    return heard < reading_.loopEnd || reading_.lengthFrames <= reading_.loopEnd
+               ? reading_.loopEnd
+               : reading_.lengthFrames;
+}
+
+std::chrono::microseconds PlaybackClock::loopLength() const {
+    return std::chrono::microseconds(
+        loops() ? framesToMicroseconds(reading_.loopEnd - reading_.loopStart, reading_.rate) : 0);
+}
+
+std::optional<std::chrono::microseconds> PlaybackClock::untilTurn(TimePoint now) const {
+    if (reading_.state != VBMP3_STATE_PLAYING || !loops())
+        return std::nullopt;
+    const int64_t heard = heardFrameAt(now);
+    const int64_t frames = std::max<int64_t>(turnFrame(heard) - heard, 0);
+    return std::chrono::microseconds(framesToMicroseconds(frames, reading_.rate));
 }
 
 void PlaybackClock::jumpTo(int32_t second, TimePoint now) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 // Frames to microseconds without overflow, for any length a file can claim; 0 for nonsense.
 int64_t framesToMicroseconds(int64_t frames, int32_t rate);
@@ -17,11 +18,15 @@ struct TimingReading {
     int64_t lengthFrames = 0;
     int32_t rate = 0;
     std::chrono::steady_clock::time_point readAt{};
+    // Where a looping track turns back (getLoop); loopEnd <= loopStart when it does not loop.
+    int64_t loopStart = 0;
+    int64_t loopEnd = 0;
 };
 
 // The sound heard, answered at once from the library's last reading: while playing it runs on
-// with the steady clock, up to the track's length. The player's own commands move it as their
-// results say (a seek, a start from the beginning, a pause), so it holds between readings.
+// with the steady clock, up to the track's length, or round the loop the track plays. The player's
+// own commands move it as their results say (a seek, a start from the beginning, a pause), so it
+// holds between readings.
 class PlaybackClock {
   public:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -39,9 +44,19 @@ class PlaybackClock {
     // shownState is the player's: a reading that found playback ended before the player saw it
     // answers with the whole track, as all of it has been heard.
     int64_t heardMicroseconds(int32_t shownState, TimePoint now) const;
+    // How long until the loop's next turn is heard; none unless a looping track plays.
+    std::optional<std::chrono::microseconds> untilTurn(TimePoint now) const;
+    // How long one pass of the loop lasts; 0 when the track does not loop.
+    std::chrono::microseconds loopLength() const;
+    // The track plays straight on from now.
+    void endLoop() { reading_.loopStart = reading_.loopEnd = 0; }
 
   private:
     int64_t heardFrameAt(TimePoint now) const;
+    bool loops() const;
+    // The frame the track turns back at next from `heard`: the loop's end, or the track's end
+    // when it is past the loop (a loop switched on there turns at the end).
+    int64_t turnFrame(int64_t heard) const;
 
     TimingReading reading_;
 };

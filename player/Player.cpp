@@ -11,10 +11,12 @@
 #include <QByteArray>
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 // As many seconds a step as it takes to fit the whole track into the bar.
 int stepSecondsFor(int32_t length) {
@@ -22,10 +24,13 @@ int stepSecondsFor(int32_t length) {
         1, int((int64_t(std::max(length, 0)) + Player::seekBarLimit - 1) / Player::seekBarLimit));
 }
 
-TimingReading readTiming(Decoder& library) {
+// A looping track also says where it turns, so the clock goes round with it between readings.
+TimingReading readTiming(Decoder& library, bool loops) {
     TimingReading reading;
     reading.state = library.getTiming(&reading.heardFrame, &reading.lengthFrames, &reading.rate);
     reading.readAt = SteadyClock::now();
+    if (loops)
+        library.getLoop(&reading.loopStart, &reading.loopEnd);
     return reading;
 }
 
@@ -83,6 +88,9 @@ Player::Player(Decoder& decoder, CallsOn callsOn, QObject* parent)
     pollTimer_.setObjectName(QStringLiteral("poll"));
     pollTimer_.setInterval(pollIntervalMs);
     connect(&pollTimer_, &QTimer::timeout, this, &Player::poll);
+    turnTimer_.setSingleShot(true);
+    turnTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&turnTimer_, &QTimer::timeout, this, &Player::turnHeard);
 }
 
 // The library's thread ends here, before any field a late result would touch is gone.
@@ -120,7 +128,41 @@ void Player::sendPlaybackOptions() {
             view_.loops = library.setPlaybackOptions(flags) != 0 && repeat;
             return true;
         },
-        [this](bool) { lastHeard_ = -1; });
+        [this, repeat](bool) {
+            lastHeard_ = -1;
+            // Where the loop turns comes with the next reading, asked for now.
+            if (!repeat)
+                clock_.endLoop();
+            scheduleTurn();
+            heardMicroseconds();
+        });
+}
+
+// The turn of a loop is known from the clock when it is heard: the desktop is told then, not at
+// the next poll.
+void Player::scheduleTurn() {
+    // A loop of a few frames would be a jump every few milliseconds: the poll tells of those.
+    const std::optional<std::chrono::microseconds> until = clock_.untilTurn(SteadyClock::now());
+    if (!until || clock_.loopLength() < shortestToldLoop) {
+        turnTimer_.stop();
+        return;
+    }
+    // A millisecond late rather than early: the clock has turned when it fires.
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*until) + 1ms;
+    turnTimer_.start(int(std::min<int64_t>(ms.count(), std::numeric_limits<int>::max())));
+}
+
+void Player::turnHeard() {
+    lastHeard_ = -1;
+    position_ =
+        int32_t(std::min<int64_t>(clock_.heardMicroseconds(state_, SteadyClock::now()) / 1000000,
+                                  std::numeric_limits<int32_t>::max()));
+    emit positionJumped(position_);
+    if (seekFollowsPlayback_ && seeksPending_ == 0)
+        showSeekPosition(seekBarValue(position_));
+    // A fresh reading keeps the clock true to the library's over many turns.
+    heardMicroseconds();
+    scheduleTurn();
 }
 
 // Polled, so a loop shorter than the poll's interval may turn unseen; the seek bar follows all
@@ -129,6 +171,7 @@ void Player::noticeLoopTurn(int64_t heard) {
     if (lastHeard_ >= 0 && heard < lastHeard_)
         emit positionJumped(position_);
     lastHeard_ = heard;
+    scheduleTurn();
 }
 
 bool Player::closeLibrary() {
@@ -165,7 +208,7 @@ void Player::openFile(const QByteArray& path) {
             view_.polling = start.opened && pollingAfter(start.play).value_or(view_.polling);
             // Read after the calls the head start makes ahead, so they stay the same calls.
             if (start.opened)
-                opening.timing = readTiming(library);
+                opening.timing = readTiming(library, view_.loops);
             else
                 opening.failure = QString::fromStdString(openFailureOf(library));
             return opening;
@@ -201,6 +244,7 @@ void Player::applyOpening(const TrackOpening& opening) {
     setTitle(shownTitle(track_.title, fileName_), false);
     clock_.take(opening.timing);
     showPlayCalls(opening.play);
+    scheduleTurn();
     lengthMicroseconds_ = framesToMicroseconds(opening.timing.lengthFrames, opening.timing.rate);
 }
 
@@ -222,6 +266,7 @@ void Player::showPlayCalls(const PlayCalls& calls) {
         if (calls.succeeded) {
             clock_.resume(SteadyClock::now());
             setState(playing);
+            scheduleTurn();
         }
         setPolling(calls.succeeded);
         startDancerIfOn();
@@ -382,14 +427,14 @@ void Player::poll() {
             if (report.state.state == stopped) {
                 // The track has ended, or playback stopped for another reason. A file that ended
                 // early now tells the length it really had.
-                report.timing = readTiming(library);
+                report.timing = readTiming(library, view_.loops);
                 report.replayTried = repeat;
                 report.replayed = repeat && library.play() != 0;
                 view_.polling = report.replayed;
                 if (report.replayed)
                     view_.state = playing;
             } else if (view_.loops) {
-                report.timing = readTiming(library);
+                report.timing = readTiming(library, view_.loops);
             }
             return report;
         },
@@ -452,6 +497,8 @@ void Player::seekToSecondAt(int32_t second, int barValue) {
     struct Seeking {
         StateReport found;
         bool seeking = false;
+        // Where playback went: a target the library could not reach leaves it where it was.
+        TimingReading landed;
     };
     seekValue_ = barValue;
     ++seeksPending_;
@@ -461,8 +508,10 @@ void Player::seekToSecondAt(int32_t second, int barValue) {
             seeking.found.state = library.getState(&seeking.found.position);
             view_.state = seeking.found.state;
             seeking.seeking = seeking.found.state > stopped;
-            if (seeking.seeking)
+            if (seeking.seeking) {
                 library.seek(second);
+                seeking.landed = readTiming(library, view_.loops);
+            }
             return seeking;
         },
         [this, second](const Seeking& seeking) {
@@ -474,6 +523,16 @@ void Player::seekToSecondAt(int32_t second, int barValue) {
                 position_ = second;
                 lastHeard_ = -1;
                 clock_.jumpTo(second, SteadyClock::now());
+                if (seeking.landed.rate > 0 && seeking.landed.state != stopped) {
+                    clock_.take(seeking.landed);
+                    position_ =
+                        int32_t(std::clamp<int64_t>(seeking.landed.heardFrame / seeking.landed.rate,
+                                                    0, std::numeric_limits<int32_t>::max()));
+                    // The bar shows where playback is, unless the user has moved it since.
+                    if (position_ != second && seeksPending_ == 0)
+                        showSeekPosition(seekBarValue(position_));
+                }
+                scheduleTurn();
                 emit positionJumped(position_);
             }
         });
@@ -483,12 +542,13 @@ qint64 Player::heardMicroseconds() {
     const quint64 readingsBefore = timingReadings_;
     if (!timingPending_) {
         timingPending_ = true;
-        library_->call([](Decoder& library) { return readTiming(library); },
+        library_->call([this](Decoder& library) { return readTiming(library, view_.loops); },
                        [this](const TimingReading& reading) {
                            timingPending_ = false;
                            takeLength(reading);
                            clock_.take(reading);
                            ++timingReadings_;
+                           scheduleTurn();
                        });
     }
     // A reading taken just now is the answer as it stands.
@@ -534,6 +594,7 @@ void Player::showPlayed(bool played) {
         lastHeard_ = -1;
         clock_.startFromZero(SteadyClock::now());
         setState(playing);
+        scheduleTurn();
     } else if (trackOpen_) {
         emit playFailed();
     }
@@ -545,6 +606,8 @@ void Player::showState(const StateReport& report) {
 }
 
 void Player::setState(int32_t state) {
+    if (state != playing)
+        turnTimer_.stop();
     if (state == state_)
         return;
     state_ = state;

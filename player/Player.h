@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,6 +44,8 @@ class Player : public QObject {
     static constexpr int seekSmallStep = 5;  // an arrow or an arrow key
     static constexpr int seekLargeStep = 30; // a click in the trough, Page Up or Page Down
     static constexpr int pollIntervalMs = 1000;
+    // Turns of a loop at least this long are told as they are heard; shorter ones at the poll.
+    static constexpr std::chrono::milliseconds shortestToldLoop{250};
     static constexpr int volumeMaximum = kVolumeMaximum;
     // The window closes within 2 s however the library is doing.
     static constexpr int closeLimitMs = 1500;
@@ -208,10 +211,14 @@ class Player : public QObject {
     void showPlayCalls(const PlayCalls& calls);
     void sendPlaybackOptions();
     void noticeLoopTurn(int64_t heard);
+    void scheduleTurn();
+    void turnHeard();
 
     std::unique_ptr<LibraryCalls> library_;
     LibraryView view_;
     QTimer pollTimer_;
+    // Fires when the clock says the loop's next turn is heard.
+    QTimer turnTimer_;
     PlaybackClock clock_;
     // Asked of the library and not yet answered: no second request joins the queue.
     bool pollPending_ = false;

@@ -6,6 +6,7 @@
 #include "LibraryDecoder.h"
 #include "OpenFailure.h"
 #include "RunningPlayer.h"
+#include "SavedLoudness.h"
 #include "StartDefaults.h"
 #include "WindowEntry.h"
 
@@ -134,7 +135,10 @@ int main(int argc, char** argv) {
 
     // A file the library refuses is said by the window, with the library's reason.
     HeadStartDecoder decoder(library);
-    startAhead(decoder, commandLine, kLibraryStart, kVolumeMaximum);
+    // The window sets Loudness from its settings only once it is loaded: too late for the first
+    // second of a file that already plays.
+    startAhead(decoder, commandLine, kLibraryStart, kVolumeMaximum,
+               loudnessInSettings(savedSettingsText()) ? VBMP3_OPTION_TRACK_GAIN : 0);
 
     const WindowEntry windowMain = loadWindow();
     if (!windowMain) {

@@ -35,7 +35,7 @@ std::string commandLineOf(int argc, char** argv, const std::string& startFolder)
 }
 
 void startAhead(HeadStartDecoder& decoder, const std::string& commandLine,
-                const LibraryStart& start, int32_t volumeMaximum) {
+                const LibraryStart& start, int32_t volumeMaximum, int32_t playbackOptions) {
     if (commandLine.empty() || commandLine.front() != '/')
         return;
     CallsAhead ahead{decoder};
@@ -43,6 +43,8 @@ void startAhead(HeadStartDecoder& decoder, const std::string& commandLine,
     if (!startLibraryCalls(ahead, start, &volume) ||
         volumeSentBack(volume, start.volume, volumeMaximum))
         return;
+    if (playbackOptions != 0)
+        decoder.setPlaybackOptions(playbackOptions);
     std::string path = commandLine;
     TrackInfo8 record{};
     trackStartCalls(ahead, path.data(), &record);

@@ -19,6 +19,7 @@ std::string commandLineOf(int argc, char** argv, const std::string& startFolder)
 // (StartCalls.h, with the player's values), as Player::startLibrary and Player::openFile make
 // them. It stops where the window's own calls could differ: a failure, a volume the volume bar
 // would send back, a path that is not absolute. The path goes to the library as bytes, as the
-// window passes it.
+// window passes it. Playback options the window will set (VBMP3_OPTION_*) are set before the
+// track opens, so its first sample already plays with them.
 void startAhead(HeadStartDecoder& decoder, const std::string& commandLine,
-                const LibraryStart& start, int32_t volumeMaximum);
+                const LibraryStart& start, int32_t volumeMaximum, int32_t playbackOptions = 0);

@@ -214,3 +214,7 @@ int16_t HeadStartDecoder::setPlaybackOptions(int32_t flags) {
 int32_t HeadStartDecoder::getOpenFailure(char* text, int32_t size) {
     return library_.getOpenFailure(text, size);
 }
+
+int16_t HeadStartDecoder::getLoop(int64_t* loopStart, int64_t* loopEnd) {
+    return library_.getLoop(loopStart, loopEnd);
+}

@@ -84,6 +84,7 @@ std::string LibraryDecoder::bind(const LoadedModule& module) {
     module.bind("vbmp3_setPlaybackOptions", api_.setPlaybackOptions);
     // Likewise: without it a refused file is refused without a reason.
     module.bind("vbmp3_getOpenFailure", api_.getOpenFailure);
+    module.bind("vbmp3_getLoop", api_.getLoop);
     return {};
 }
 
@@ -196,5 +197,14 @@ int32_t LibraryDecoder::getOpenFailure(char* text, int32_t size) {
         return api_.getOpenFailure(text, size);
     if (text && size > 0)
         *text = '\0';
+    return 0;
+}
+
+int16_t LibraryDecoder::getLoop(int64_t* loopStart, int64_t* loopEnd) {
+    if (module_ && api_.getLoop)
+        return api_.getLoop(loopStart, loopEnd) != 0 ? 1 : 0;
+    for (int64_t* frame : {loopStart, loopEnd})
+        if (frame)
+            *frame = 0;
     return 0;
 }

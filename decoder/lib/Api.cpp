@@ -138,6 +138,16 @@ int32_t vbmp3_getOpenFailure(char* text, int32_t size) {
     });
 }
 
+int32_t vbmp3_getLoop(int64_t* loopStart, int64_t* loopEnd) {
+    // A failed call reads as no loop.
+    if (loopStart)
+        *loopStart = 0;
+    if (loopEnd)
+        *loopEnd = 0;
+    return guarded(int32_t{0},
+                   [&](vbmp3::Engine& e) { return e.loop(loopStart, loopEnd) ? 1 : 0; });
+}
+
 int32_t vbmp3_getVersion(void) {
     return 100;
 }

@@ -250,6 +250,16 @@ void Engine::cutAtNextTurn() {
     fedClock_ = turn;
 }
 
+bool Engine::loop(int64_t* start, int64_t* end) {
+    takeFoundEnd();
+    const bool loops = source_ && looping();
+    if (start)
+        *start = loops ? loopStart() : 0;
+    if (end)
+        *end = loops ? (validLoop_ ? meta_.loopEnd : meta_.frames) : 0;
+    return loops;
+}
+
 void Engine::setVolume(int32_t left, int32_t right) {
     volumeLeft_ = clampVolume(left);
     volumeRight_ = clampVolume(right);

@@ -58,6 +58,8 @@ class Engine {
     void setFftWindow(int32_t kind) { spectrum_.setWindow(kind); }
     // VBMP3_OPTION_* flags; they stay from one track to the next.
     void setPlaybackOptions(int32_t flags);
+    // Where the open track turns back while it loops; false when it does not loop.
+    bool loop(int64_t* start, int64_t* end);
     // The frame of the track being heard now (while stopped, wherever the last stream was).
     int64_t heardFrames();
     // How long a paused track keeps the sound device, and how long a lost one is looked for.

@@ -150,6 +150,49 @@ TEST(Loop, SwitchedOffAnywhereEveryFrameIsHeardOncePerPass) {
     }
 }
 
+// A looped file that ends before the length it claimed: the decoding thread finds the end and
+// turns there, every pass the same, while the callers read the length it found (run under the
+// thread sanitizer too: the length crosses threads once).
+TEST(Loop, ALoopedFileThatEndsEarlyTurnsWhereItEnded) {
+    class EndsEarly : public Source {
+      public:
+        EndsEarly(int64_t claimed, int64_t real) : inner_(indexSource(rate, real)) {
+            meta_ = inner_->meta();
+            meta_.frames = claimed;
+        }
+        const TrackMeta& meta() const override { return meta_; }
+        size_t read(float* out, size_t maxFrames) override { return inner_->read(out, maxFrames); }
+        bool seek(int64_t frame) override { return inner_->seek(frame); }
+
+      private:
+        std::unique_ptr<Source> inner_;
+        TrackMeta meta_;
+    };
+    const int64_t real = rate / 2;
+    DiskAudio disk(fast);
+    Engine engine;
+    ASSERT_TRUE(engine.init());
+    engine.setPlaybackOptions(VBMP3_OPTION_LOOP);
+    ASSERT_TRUE(engine.open(std::make_unique<EndsEarly>(2 * rate, real), nullptr));
+    ASSERT_TRUE(engine.play());
+    int64_t length = 0;
+    int64_t loopEnd = 0;
+    ASSERT_TRUE(waitFor([&] {
+        engine.timing(nullptr, &length, nullptr);
+        return length == real;
+    }));
+    ASSERT_TRUE(waitForTurns(engine, 3));
+    EXPECT_TRUE(engine.loop(nullptr, &loopEnd));
+    EXPECT_EQ(loopEnd, real);
+    engine.setPlaybackOptions(0);
+    ASSERT_TRUE(waitFor([&] { return ended(engine); }));
+    engine.free();
+    const std::vector<Span> runs = heardRuns(disk.samples());
+    ASSERT_GE(runs.size(), 3u);
+    for (size_t i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(runs[i], (Span{0, real - 1})) << i;
+}
+
 // A short loop is read once: its turns come from memory, with no seek of the source, and the
 // output never runs dry, down to a loop of a single frame.
 TEST(Loop, AShortLoopIsReadOnceAndNeverRunsDry) {

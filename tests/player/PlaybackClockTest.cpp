@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -73,6 +74,45 @@ TEST(PlaybackClock, CommandsMoveItUntilTheNextReading) {
         EXPECT_EQ(clock.heardMicroseconds(row.shownState, clock.reading().readAt + 1s),
                   row.heardUsASecondLater);
     }
+}
+
+// A looping track's clock goes round the loop between readings, never past its end, and says
+// when the next turn is heard.
+TEST(PlaybackClock, GoesRoundTheLoopItIsTold) {
+    const struct {
+        const char* name;
+        int64_t heard, loopStart, loopEnd;
+        std::chrono::milliseconds later;
+        int64_t heardUs;
+        std::optional<int64_t> untilTurnUs;
+    } table[] = {
+        {"before the end", 2500, 1000, 3000, 400ms, 2900000, 100000},
+        {"turned", 2500, 1000, 3000, 700ms, 1200000, 1800000},
+        {"turned twice", 2500, 1000, 3000, 2700ms, 1200000, 1800000},
+        {"a one-frame loop", 100, 100, 101, 5s, 100000, 1000},
+        {"the whole track", 4000, 0, 4200, 300ms, 100000, 4100000},
+        // Past a loop switched on after its end: the track's end turns back to the loop's start.
+        {"past the loop", 4000, 1000, 3000, 300ms, 1100000, 1900000},
+        {"no loop", 4000, 0, 0, 300ms, 4200000, std::nullopt},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        PlaybackClock clock;
+        TimingReading looping = reading(1, row.heard, 4200);
+        looping.loopStart = row.loopStart;
+        looping.loopEnd = row.loopEnd;
+        clock.take(looping);
+        EXPECT_EQ(clock.heardMicroseconds(1, t0 + row.later), row.heardUs);
+        const auto until = clock.untilTurn(t0 + row.later);
+        EXPECT_EQ(until ? std::optional<int64_t>(until->count()) : std::nullopt, row.untilTurnUs);
+        EXPECT_EQ(clock.loopLength().count(),
+                  row.loopEnd > row.loopStart ? (row.loopEnd - row.loopStart) * 1000 : 0);
+    }
+    PlaybackClock paused;
+    TimingReading pausedReading = reading(2, 2500, 4200);
+    pausedReading.loopEnd = 3000;
+    paused.take(pausedReading);
+    EXPECT_FALSE(paused.untilTurn(t0 + 1s));
 }
 
 TEST(PlaybackClock, FramesToMicroseconds) {

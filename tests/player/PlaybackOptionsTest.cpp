@@ -7,6 +7,8 @@
 #include "PlayerFixture.h"
 
 #include <QSignalSpy>
+#include <QTest>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -102,4 +104,35 @@ TEST(PlaybackOptions, ALoopTurnIsAJumpOnlyWhenTheLibraryLoops) {
         p.tick(0);
         EXPECT_EQ(p.fake.count("play"), 1);
     }
+}
+
+// A turn of the loop is told when the clock says it is heard, not by a poll that notices it
+// later: the position then is the loop's start.
+TEST(PlaybackOptions, ALoopTurnIsToldWhenItIsHeard) {
+    PlayerFixture p;
+    ASSERT_TRUE(p.player.startLibrary());
+    p.open();
+    p.player.toggleRepeat();
+    // The library loops over [1 s, 3 s) at 1000 frames a second, heard 2.8 s in at the start.
+    p.fake.loopStart = 1000;
+    p.fake.loopEnd = 3000;
+    const auto start = std::chrono::steady_clock::now();
+    p.fake.beforeCall = [&](const FakeDecoder::Call&) {
+        const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count();
+        const int64_t heard = 2800 + ms;
+        p.fake.heardFrame = heard < 3000 ? heard : 1000 + (heard - 3000) % 2000;
+    };
+    p.tick(2);
+    QSignalSpy jumps(&p.player, &Player::positionJumped);
+    qint64 atJump = -1;
+    QObject::connect(&p.player, &Player::positionJumped, [&] {
+        if (atJump < 0)
+            atJump = p.player.heardMicroseconds();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !jumps.isEmpty(); }, 20000));
+    EXPECT_GE(atJump, 1000000);
+    EXPECT_LT(atJump, 2900000);
+    EXPECT_EQ(jumps.front().value(0).toInt(), 1);
 }

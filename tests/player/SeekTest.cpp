@@ -32,6 +32,23 @@ TEST(Seeking, UserMovesSeekOnlyWhilePlayingOrPaused) {
     }
 }
 
+// A seek the library could not make (damage at the target) leaves playback where it was: the
+// bar, the position and the desktop say where that is, not where the user aimed.
+TEST(Seeking, ASeekThatDidNotLandShowsWherePlaybackIs) {
+    PlayerFixture p;
+    p.open();
+    p.tick(60);
+    p.fake.followCalls = false;
+    QSignalSpy jumps(&p.player, &Player::positionJumped);
+    p.player.seekTo(200);
+    EXPECT_EQ(p.fake.trace({"seek"}), "seek(200)");
+    EXPECT_EQ(p.player.position(), 60);
+    EXPECT_EQ(p.player.seekValue(), 60);
+    ASSERT_EQ(jumps.size(), 1);
+    EXPECT_EQ(jumps.front().value(0).toInt(), 60);
+    EXPECT_EQ(p.player.heardMicroseconds() / 1000000, 60);
+}
+
 TEST(Seeking, HeldBarIsLeftAloneUntilTheNextMove) {
     PlayerFixture p;
     p.open();

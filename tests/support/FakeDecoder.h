@@ -34,6 +34,7 @@
 //                    (the default), `position` seconds at timingRate.
 //   lengthFrames     getTiming's exact length; while negative, the Length the last open put in
 //                    the record, in seconds at timingRate.
+//   loopStart, loopEnd  what getLoop reports (not recorded); no loop while end <= start.
 //   specA, specB     what getSpectrum copies out.
 //   openFailure      what getOpenFailure reports (cut to the buffer as the library cuts it);
 //                    that query changes nothing and is not recorded.
@@ -86,6 +87,8 @@ class FakeDecoder : public Decoder {
     int32_t timingRate = 1000;
     int64_t heardFrame = -1;
     int64_t lengthFrames = -1;
+    int64_t loopStart = 0;
+    int64_t loopEnd = 0;
     std::array<int32_t, VBMP3_SPECTRUM_VALUES> specA{};
     std::array<int32_t, VBMP3_SPECTRUM_VALUES> specB{};
     std::string openFailure;
@@ -204,6 +207,16 @@ class FakeDecoder : public Decoder {
         size_t index = record("getVersion");
         calls[index].result = version;
         return version;
+    }
+
+    // Not recorded: it only reads, as getTiming's companion.
+    int16_t getLoop(int64_t* start, int64_t* end) override {
+        const bool loops = loopEnd > loopStart;
+        if (start)
+            *start = loops ? loopStart : 0;
+        if (end)
+            *end = loops ? loopEnd : 0;
+        return loops ? 1 : 0;
     }
 
     int32_t getTiming(int64_t* heard, int64_t* length, int32_t* rate) override {

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 
@@ -96,6 +97,37 @@ TEST(EndToEnd, CommandLineFilePlaysToTheEndAndQuittingSavesTheFolder) {
 
     // No setting before: the home folder (there is no Music folder), never the program's own.
     EXPECT_EQ(run.savedFolder(), QDir(home).canonicalPath());
+}
+
+// Loudness saved on: a file named on the command line has its gain from the first sample, though
+// the launcher plays it before the window has read its settings.
+TEST(EndToEnd, LoudnessOnTheCommandLineFilesGainIsHeardFromTheFirstSample) {
+    Session run;
+    const QString track = run.work.filePath("gain.flac");
+    ASSERT_EQ(QProcess::execute("flac", {"-s", "-T", "REPLAYGAIN_TRACK_GAIN=-6.00", "-o", track,
+                                         QStringLiteral(ZEMPLAY_FIXTURE_DIR "/extensible.wav")}),
+              0);
+    const std::vector<int16_t> source = reference(track);
+    ASSERT_FALSE(source.empty());
+    {
+        QSettings store(run.work.filePath("config/zemplay/zemplay.conf"), QSettings::IniFormat);
+        store.setValue("Setting/Loudness", true);
+    }
+    run.start({track});
+    run.hear(source.size());
+    run.endBySignal();
+    const std::vector<int16_t> heard = heardFrom(run.output);
+    // The first 10 ms, at 44.1 kHz stereo, against the source 6 dB down.
+    const size_t first = 2 * 441;
+    ASSERT_GE(heard.size(), first);
+    double heardEnergy = 0;
+    double sourceEnergy = 0;
+    for (size_t i = 0; i < first; ++i) {
+        heardEnergy += double(heard[i]) * heard[i];
+        sourceEnergy += double(source[i]) * source[i];
+    }
+    ASSERT_GT(sourceEnergy, 0);
+    EXPECT_NEAR(10 * std::log10(heardEnergy / sourceEnergy), -6.0, 0.1);
 }
 
 // The first start with a file it cannot open says so, and the window comes up as always.

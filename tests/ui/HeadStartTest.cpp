@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HeadStart.h"
 #include "HeadStartDecoder.h"
+#include "SavedLoudness.h"
 #include "StartDefaults.h"
 #include "WindowFixture.h"
 
@@ -109,6 +110,48 @@ TEST(HeadStart, ADifferentCallUndoesWhatWaitsLatestFirst) {
     other.clear();
     early.getVersion();
     EXPECT_EQ(other.trace(), "stop close setFftWindow(3) free getVersion");
+}
+
+// Loudness saved on: the gain is set before the file opens, so the first sample has it; the
+// window's own setting of it later changes nothing.
+TEST(HeadStart, SavedPlaybackOptionsAreSetBeforeTheTrackOpens) {
+    FakeDecoder library;
+    HeadStartDecoder decoder(library);
+    ::startAhead(decoder, "/music/a.mp3", kLibraryStart, kVolumeMaximum, VBMP3_OPTION_TRACK_GAIN);
+    EXPECT_EQ(library.trace(),
+              "init setFftWindow(3) getVolume setPlaybackOptions(2) open(/music/a.mp3) getState "
+              "play");
+}
+
+// What the launcher reads of the settings file, as the window reads it.
+TEST(HeadStart, LoudnessIsReadFromTheSettingsAsTheWindowReadsThem) {
+    const struct {
+        const char* text;
+        bool on;
+    } table[] = {
+        {"", false},
+        {"[Setting]\nLoudness=true\n", true},
+        {"[Setting]\nDirectory=/m\nLoudness = true\r\n", true},
+        {"[Setting]\nLoudness=false\n", false},
+        {"[Setting]\nLoudness=0\n", false},
+        {"[Setting]\nLoudness=1\n", true},
+        {"[Setting]\nLoudness=TRUE\n", true},
+        {"[Setting]\nLoudness=\n", false},
+        {"[Other]\nLoudness=true\n", false},
+        {"[Setting]\nLoudness=true\n[Other]\nLoudness=false\n", true},
+        {"; comment\n[Setting]\nLoudness=true", true},
+        // Not a settings file: the window sets it aside and starts with Loudness off.
+        {"[Setting]\nLoudness=true\njunk line\n", false},
+        {"[Setting]\nLoudness=true\n=x\n", false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(loudnessInSettings(row.text), row.on);
+    }
+    std::string large = "[Setting]\nLoudness=true\n";
+    large += "; " + std::string(64 * 1024, 'x') + "\n";
+    EXPECT_FALSE(loudnessInSettings(large));
+    EXPECT_FALSE(loudnessInSettings(std::string("[Setting]\nLoudness=true\n\0", 25)));
 }
 
 // One command line for the head start and the window, from argv as given: nothing is taken out
