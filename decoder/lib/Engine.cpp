@@ -55,8 +55,10 @@ void Engine::free() {
 
 bool Engine::open(const char* path, TrackInfo8* info) {
     close();
-    if (!path)
+    if (!path) {
+        openFailure_ = "no such file";
         return false;
+    }
     // Most of opening is reading the file: the sound server is reached meanwhile.
     if (audioStarted_)
         output_.connectAhead();
