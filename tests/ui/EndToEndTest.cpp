@@ -51,18 +51,38 @@ TEST(EndToEnd, CommandLineFilePlaysToTheEndAndQuittingSavesTheFolder) {
 
 // The first start with a file it cannot open says so, and the window comes up as always.
 TEST(EndToEnd, AFirstStartWithAFileThatCannotBeOpenedSaysSoAndShowsTheWindow) {
-    ProgramRun run;
     QTemporaryDir start;
-    ASSERT_TRUE(run.start({QStringLiteral("gone.mp3")}, start.path()));
-    const QString said = "zemplay: cannot open " + start.path() + "/gone.mp3: no such file\n";
-    EXPECT_TRUE(run.says(said)) << run.errors().toStdString();
-    // Said once, by the window, in the library's words.
-    EXPECT_EQ(run.errors().count("cannot open"), 1) << run.errors().toStdString();
-    // It never moves its working folder: the drive it was started from can be unmounted.
-    EXPECT_EQ(QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(run.program.processId())),
-              QDir(start.path()).canonicalPath());
-    EXPECT_TRUE(run.endBySignal());
-    EXPECT_TRUE(heardFrom(run.output).empty());
+    QFile(start.filePath("empty.mp3")).open(QIODevice::WriteOnly);
+    {
+        QFile picture(start.filePath("picture.mp3"));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        // A JPEG's start: SOI, then a JFIF APP0 segment.
+        picture.write(
+            QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20) +
+            QByteArray(4000, '\x55'));
+    }
+    const struct {
+        const char* name;
+        const char* reason; // how the library's reason starts
+    } table[] = {
+        {"gone.mp3", "no such file\n"},
+        {"empty.mp3", "empty file\n"},
+        {"picture.mp3", "not a sound file"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        ProgramRun run;
+        ASSERT_TRUE(run.start({QString::fromLatin1(row.name)}, start.path()));
+        const QString said = "zemplay: cannot open " + start.filePath(row.name) + ": " + row.reason;
+        EXPECT_TRUE(run.says(said)) << run.errors().toStdString();
+        // Said once, by the window, in the library's words.
+        EXPECT_EQ(run.errors().count("cannot open"), 1) << run.errors().toStdString();
+        // It never moves its working folder: the drive it was started from can be unmounted.
+        EXPECT_EQ(QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(run.program.processId())),
+                  QDir(start.path()).canonicalPath());
+        EXPECT_TRUE(run.endBySignal());
+        EXPECT_TRUE(heardFrom(run.output).empty());
+    }
 }
 
 // A relative name is a file in the folder the program was started from, even when the saved
