@@ -6,7 +6,7 @@
 // driver. Only what the compositor and the sound output see is checked.
 #include "HeadlessWeston.h"
 
-#include "HeardAudio.h"
+#include "ProgramRun.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -61,21 +61,16 @@ TEST(Wayland, WindowShowsUnderWestonAndTheFilePlays) {
     HeadlessWeston weston(runtimeDir);
     ASSERT_TRUE(weston.waitUntilListening()) << weston.logText().toStdString();
 
-    const QString output = work.filePath("heard.raw");
-    QProcessEnvironment env = programEnvironment(output, work.filePath("config"));
-    env.insert("QT_QPA_PLATFORM", "wayland");
-    env.insert("WAYLAND_DISPLAY", HeadlessWeston::socketName);
-    env.insert("XDG_RUNTIME_DIR", runtimeDir);
-    env.remove("DISPLAY");
+    ProgramRun run(QProcess::ForwardedChannels);
+    const QString& output = run.output;
+    QProcess& program = run.program;
+    run.env.insert("QT_QPA_PLATFORM", "wayland");
+    run.env.insert("WAYLAND_DISPLAY", HeadlessWeston::socketName);
+    run.env.insert("XDG_RUNTIME_DIR", runtimeDir);
+    run.env.remove("DISPLAY");
     // No session bus: a player already running on the developer's desktop must not be reached.
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
-
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    endWithTest(program);
-    program.start(QStringLiteral(ZEMPLAY_PROGRAM), {track});
-    ASSERT_TRUE(program.waitForStarted());
+    run.env.remove("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_TRUE(run.start({track}));
 
     // The track is 2 s; the limits only keep a broken build from hanging.
     bool shown = false;
@@ -90,20 +85,13 @@ TEST(Wayland, WindowShowsUnderWestonAndTheFilePlays) {
                                                   << weston.logText().toStdString();
     ASSERT_TRUE(shown) << weston.sceneGraph().toStdString();
 
-    const auto playLimit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (heardFrom(output).size() < expected.size() &&
-           std::chrono::steady_clock::now() < playLimit && program.state() == QProcess::Running)
-        program.waitForFinished(20);
-    ASSERT_EQ(program.state(), QProcess::Running);
+    ASSERT_TRUE(run.hear(expected.size()));
     // Still shown after the track: the window stays up at the end.
     const QString afterTrack = weston.sceneGraph();
     EXPECT_TRUE(showsWindowOf(afterTrack, program.processId(), "zemplay"))
         << afterTrack.toStdString();
 
-    ::kill(pid_t(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(10000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(run.endBySignal());
 
     const std::vector<int16_t> heard = heardFrom(output);
     ASSERT_GE(heard.size(), expected.size());

@@ -4,7 +4,7 @@
 // media keys would, and a second start hands its file to the first. Without a session bus,
 // every start is its own player.
 #include "BusTools.h"
-#include "HeardAudio.h"
+#include "ProgramRun.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,49 +37,8 @@ QString makeTone(const QTemporaryDir& folder, const QString& name, int hertz) {
     return path;
 }
 
-struct Player {
-    QTemporaryDir work;
-    QString output = work.filePath("heard.raw");
-    QProcessEnvironment env = programEnvironment(output, work.filePath("config"));
-    QProcess program;
-
-    Player() {
-        program.setProcessChannelMode(QProcess::SeparateChannels);
-        endWithTest(program);
-    }
-
-    ~Player() {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    }
-
-    void start(const QStringList& arguments, const QString& folder = QString(),
-               const QString& executable = QStringLiteral(ZEMPLAY_PROGRAM)) {
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(folder);
-        program.start(executable, arguments);
-        ASSERT_TRUE(program.waitForStarted());
-    }
-
-    // With no event loop here, the process's end is noticed only when asked.
-    bool running() { return !program.waitForFinished(0) && program.state() == QProcess::Running; }
-
-    // What it has said on stderr so far.
-    QString errors() {
-        program.setReadChannel(QProcess::StandardError);
-        program.waitForReadyRead(50);
-        said += program.readAllStandardError();
-        return QString::fromUtf8(said);
-    }
-    QByteArray said;
-
-    QString savedFolder() const {
-        const QSettings saved(work.filePath("config/zemplay/zemplay.conf"), QSettings::IniFormat);
-        return QDir(saved.value("Setting/Directory").toString()).canonicalPath();
-    }
-};
+// Each test's program, started as every end-to-end test starts it.
+using Player = ProgramRun;
 
 bool onTheBus() {
     return runTool(QStringLiteral("playerctl"), {"--list-all"}).split('\n').contains("zemplay");
@@ -100,7 +59,7 @@ class MprisEndToEnd : public ::testing::Test {
 
 TEST_F(MprisEndToEnd, PlayerctlDrivesTheProgram) {
     Player run;
-    run.start({a});
+    ASSERT_TRUE(run.start({a}));
     ASSERT_TRUE(waitFor(onTheBus));
     EXPECT_TRUE(waitFor([] { return playerctl({"status"}) == "Playing"; }));
     EXPECT_EQ(playerctl({"metadata", "--format", "{{xesam:title}}|{{xesam:url}}|{{mpris:length}}"}),
@@ -164,7 +123,7 @@ TEST_F(MprisEndToEnd, PositionLengthLoopAndRateAsClientsUseThem) {
     QProcess::execute(QStringLiteral("sox"), {"-R", "-n", "-r", "44100", "-c", "2", "-b", "16",
                                               shortTrack, "synth", "0.8", "sine", "330"});
     Player run;
-    run.start({a});
+    ASSERT_TRUE(run.start({a}));
     ASSERT_TRUE(waitFor(onTheBus));
     ASSERT_TRUE(waitFor([] { return playerctl({"status"}) == "Playing"; }));
 
@@ -217,7 +176,7 @@ TEST_F(MprisEndToEnd, ALoopingTrackWrapsAndSaysSeeked) {
         return seen.contains("member=Seeked");
     };
     Player run;
-    run.start({loop});
+    ASSERT_TRUE(run.start({loop}));
     ASSERT_TRUE(waitFor(onTheBus));
     ASSERT_TRUE(waitFor([] { return playerctl({"status"}) == "Playing"; }));
     playerctl({"loop", "Track"});
@@ -260,7 +219,7 @@ TEST_F(MprisEndToEnd, LongTrackIsReachedPastTheBarsRange) {
     const QString book = makeLongSilence(tracks, 39601);
     ASSERT_FALSE(book.isEmpty());
     Player run;
-    run.start({book});
+    ASSERT_TRUE(run.start({book}));
     ASSERT_TRUE(waitFor(onTheBus));
     ASSERT_TRUE(waitFor([] { return playerctl({"status"}) == "Playing"; }));
     EXPECT_EQ(playerctl({"metadata", "mpris:length"}), "39601000000");
@@ -294,7 +253,7 @@ TEST_F(MprisEndToEnd, PlayerctlReadsAlbumTrackNumberAndCover) {
               0);
     Player run;
     run.env.insert("XDG_CACHE_HOME", run.work.filePath("cache"));
-    run.start({song});
+    ASSERT_TRUE(run.start({song}));
     ASSERT_TRUE(waitFor(onTheBus));
     EXPECT_TRUE(waitFor([] { return playerctl({"status"}) == "Playing"; }));
     // The first read has the tags read; they come a moment later.
@@ -328,7 +287,7 @@ TEST_F(MprisEndToEnd, WithoutTheTagsModuleThePlayerPlaysAndSaysSoOnce) {
               0);
     Player run;
     run.env.remove("LD_LIBRARY_PATH");
-    run.start({song}, QString(), installed.filePath("zemplay"));
+    ASSERT_TRUE(run.start({song}, QString(), installed.filePath("zemplay")));
     ASSERT_TRUE(waitFor(onTheBus));
     EXPECT_TRUE(waitFor([] { return playerctl({"status"}) == "Playing"; }));
     EXPECT_EQ(playerctl({"metadata", "--format", "{{xesam:title}}|{{xesam:album}}"}), "Tagged|");
@@ -353,14 +312,14 @@ TEST_F(MprisEndToEnd, WithoutTheTagsModuleThePlayerPlaysAndSaysSoOnce) {
 // player plays it. A start with no file only brings the first one's window up.
 TEST_F(MprisEndToEnd, ASecondStartHandsItsFileToTheFirst) {
     Player first;
-    first.start({a});
+    ASSERT_TRUE(first.start({a}));
     ASSERT_TRUE(waitFor(onTheBus));
     ASSERT_TRUE(waitFor([&] { return heard(first.output, a); }));
 
     Player second;
     QElapsedTimer clock;
     clock.start();
-    second.start({QStringLiteral("b track.wav")}, tracks.path());
+    ASSERT_TRUE(second.start({QStringLiteral("b track.wav")}, tracks.path()));
     ASSERT_TRUE(second.program.waitForFinished(10000));
     std::printf("second start handed over and ended in %lld ms\n",
                 static_cast<long long>(clock.elapsed()));
@@ -375,7 +334,7 @@ TEST_F(MprisEndToEnd, ASecondStartHandsItsFileToTheFirst) {
     EXPECT_TRUE(first.running());
 
     Player third;
-    third.start({});
+    ASSERT_TRUE(third.start({}));
     ASSERT_TRUE(third.program.waitForFinished(10000));
     EXPECT_EQ(third.program.exitCode(), 0);
     EXPECT_TRUE(first.running());
@@ -394,7 +353,7 @@ TEST_F(MprisEndToEnd, StartsAtTheSameMomentLeaveOnePlayer) {
     std::vector<std::unique_ptr<Player>> players;
     for (int i = 0; i < 3; ++i) {
         players.push_back(std::make_unique<Player>());
-        players.back()->start({i % 2 ? a : b});
+        ASSERT_TRUE(players.back()->start({i % 2 ? a : b}));
     }
     const auto runningCount = [&] {
         return std::count_if(players.begin(), players.end(),
@@ -419,7 +378,7 @@ TEST_F(MprisEndToEnd, WithoutASessionBusEachStartPlaysOnItsOwnAndSaysSoOnce) {
         players.push_back(std::make_unique<Player>());
         players.back()->env.insert("DBUS_SESSION_BUS_ADDRESS",
                                    "unix:path=/dev/null/no-session-bus");
-        players.back()->start({track});
+        ASSERT_TRUE(players.back()->start({track}));
     }
     EXPECT_TRUE(
         waitFor([&] { return heard(players[0]->output, a) && heard(players[1]->output, b); }));

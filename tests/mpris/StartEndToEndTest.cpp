@@ -4,7 +4,7 @@
 // cannot play or only asks for help does to a running player (nothing), names made of any
 // bytes, the working folder, and one player per session claimed before any sound.
 #include "BusTools.h"
-#include "HeardAudio.h"
+#include "ProgramRun.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,42 +27,20 @@ bool playerOnTheBus() {
     return playerctl({"status"}) == QLatin1String("Playing");
 }
 
-// One start of the program. Arguments go through a shell's printf, so a name can hold any byte
-// (QProcess would pass them as UTF-8 text).
-struct Start {
-    QTemporaryDir work;
-    QString output = work.filePath("heard.raw");
-    QProcess program;
-
-    explicit Start(const QString& config) {
-        program.setProcessEnvironment(programEnvironment(output, config));
-        program.setProcessChannelMode(QProcess::SeparateChannels);
-        endWithTest(program);
-    }
-    ~Start() {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    }
+// One start of the program, its settings in the test's one folder. Arguments go through a
+// shell's printf, so a name can hold any byte (QProcess would pass them as UTF-8 text).
+struct Start : ProgramRun {
+    explicit Start(const QString& config) { env = programEnvironment(output, config); }
 
     // argument: printf %b escapes (\0377 is the byte 0xFF); none for a start with no file.
     void run(const QString& folder, const std::optional<QString>& argument) {
-        program.setWorkingDirectory(folder);
         QStringList arguments{
             "-c", argument ? R"sh(exec "$0" "$(printf '%b' "$1")")sh" : R"sh(exec "$0")sh",
             QStringLiteral(ZEMPLAY_PROGRAM)};
         if (argument)
             arguments << *argument;
-        program.start(QStringLiteral("/bin/sh"), arguments);
-        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(start(arguments, folder, QStringLiteral("/bin/sh")));
     }
-
-    bool ended(int ms = 15000) {
-        return program.waitForFinished(ms) || program.state() == QProcess::NotRunning;
-    }
-    QString out() { return QString::fromUtf8(program.readAllStandardOutput()); }
-    QString errors() { return QString::fromUtf8(program.readAllStandardError()); }
 };
 
 class StartEndToEnd : public ::testing::Test {

@@ -19,6 +19,7 @@ struct Outcome {
     std::string calls;
     QString title;
     bool timer = false;
+    QString failure;
 };
 
 void startAhead(HeadStartDecoder& decoder, const std::string& line) {
@@ -29,7 +30,7 @@ Outcome startPlain(const QByteArray& line, const std::function<void(FakeDecoder&
     WindowFixture s;
     setUp(s.fake);
     s.w->start(line);
-    return {s.fake.trace(), s.player().title(), s.player().polling()};
+    return {s.fake.trace(), s.player().title(), s.player().polling(), s.player().openFailure()};
 }
 
 // The program's own start: the library called ahead, then the window over what waits.
@@ -43,7 +44,7 @@ Outcome startAheadThenWindow(const QByteArray& line, const std::function<void(Fa
     WindowFixture s(&decoder);
     s.w->start(line);
     leftWaiting = decoder.waiting();
-    return {library.trace(), s.player().title(), s.player().polling()};
+    return {library.trace(), s.player().title(), s.player().polling(), s.player().openFailure()};
 }
 
 TEST(HeadStart, TheLibraryGetsTheWindowsOwnCallsOnceAndTheWindowTheirResults) {
@@ -60,7 +61,12 @@ TEST(HeadStart, TheLibraryGetsTheWindowsOwnCallsOnceAndTheWindowTheirResults) {
              f.openLength = 90;
          },
          "init setFftWindow(3) getVolume open(/music/a b.mp3) getState play"},
-        {"open fails", "/music/bad.mp3", [](FakeDecoder& f) { f.result("open", 0); },
+        // The reason is the library's for the open made ahead.
+        {"open fails", "/music/bad.mp3",
+         [](FakeDecoder& f) {
+             f.result("open", 0);
+             f.openFailure = "damaged FLAC file";
+         },
          "init setFftWindow(3) getVolume open(/music/bad.mp3)"},
         {"play fails", "/music/a.mp3", [](FakeDecoder& f) { f.result("play", 0); },
          "init setFftWindow(3) getVolume open(/music/a.mp3) getState play"},
@@ -90,6 +96,7 @@ TEST(HeadStart, TheLibraryGetsTheWindowsOwnCallsOnceAndTheWindowTheirResults) {
         EXPECT_EQ(waiting, 0u);
         EXPECT_EQ(early.title, plain.title);
         EXPECT_EQ(early.timer, plain.timer);
+        EXPECT_EQ(early.failure, plain.failure);
     }
 }
 
