@@ -163,6 +163,12 @@ VBMP3_API int32_t vbmp3_getTiming(int64_t* heardFrame, int64_t* lengthFrames, in
 enum { VBMP3_OPTION_LOOP = 1, VBMP3_OPTION_TRACK_GAIN = 2 };
 VBMP3_API void vbmp3_setPlaybackOptions(int32_t flags);
 
+/* Why the last vbmp3_open failed, in words a listener understands ("no such file", "a folder",
+   "empty file", "not a sound file", "damaged FLAC file"): UTF-8, NUL-terminated, cut to fit
+   `size` bytes. Empty after an open that succeeded
+   and before the first. Returns the whole text's length in bytes. */
+VBMP3_API int32_t vbmp3_getOpenFailure(char* text, int32_t size);
+
 #ifdef __cplusplus
 }
 #endif

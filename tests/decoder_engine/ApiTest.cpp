@@ -145,26 +145,52 @@ TEST_F(Api, StateTransitions) {
     }
 }
 
-TEST_F(Api, FailedOpenLeavesRecordAndNothingOpen) {
+std::string openFailure() {
+    char text[256];
+    const int32_t length = vbmp3_getOpenFailure(text, sizeof text);
+    EXPECT_EQ(length, int32_t(std::strlen(text)));
+    return text;
+}
+
+TEST_F(Api, FailedOpenLeavesRecordAndNothingOpenAndSaysWhy) {
     useDummyAudio();
     ASSERT_NE(vbmp3_init(), 0);
+    EXPECT_EQ(openFailure(), "");
     const std::string folder = std::filesystem::temp_directory_path().string();
     // Rates no real file has are refused too: nothing to hear, or buffers that grow with the
     // rate.
-    for (const std::string& path :
-         {fixture("no_such_file.mp3"), folder, fixture("text.mp3"), fixture("empty.mp3"),
-          fixture("rate_500.wav"), fixture("rate_999.wav"), fixture("rate_768001.wav")}) {
-        SCOPED_TRACE(path);
+    const struct {
+        std::string path;
+        std::string failure;
+    } cases[] = {
+        {fixture("no_such_file.mp3"), "no such file"},
+        {fixture("sine_s16_stereo.wav/inside"), "no such file"},
+        {folder, "a folder"},
+        {fixture("text.mp3"), "not a sound file"},
+        {fixture("empty.mp3"), "empty file"},
+        {fixture("rate_500.wav"), "unplayable format: 500 Hz, 1 channels"},
+        {fixture("rate_999.wav"), "unplayable format: 999 Hz, 1 channels"},
+        {fixture("rate_768001.wav"), "unplayable format: 768001 Hz, 1 channels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         ASSERT_NE(openFile(fixture("sine_s16_stereo.wav")), 0);
+        EXPECT_EQ(openFailure(), "");
         TrackInfo8 info;
         std::memset(&info, 0x5a, sizeof info);
         const TrackInfo8 before = info;
-        EXPECT_EQ(openFile(path, &info), 0);
+        EXPECT_EQ(openFile(c.path, &info), 0);
         EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0);
+        EXPECT_EQ(openFailure(), c.failure);
         EXPECT_EQ(vbmp3_stop(), 0) << "the earlier track is closed too";
         EXPECT_EQ(vbmp3_play(), 0);
     }
     EXPECT_EQ(vbmp3_open(nullptr, nullptr), 0);
+    EXPECT_EQ(openFailure(), "no such file");
+    // Cut to the room given, and still says how long the whole is.
+    char small[5];
+    EXPECT_EQ(vbmp3_getOpenFailure(small, sizeof small), 12);
+    EXPECT_STREQ(small, "no s");
 }
 
 TEST_F(Api, RecordIsFilled) {

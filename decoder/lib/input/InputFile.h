@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vbmp3 {
@@ -12,8 +13,9 @@ namespace vbmp3 {
 // A regular file opened for reading; reads by offset so several readers can share it.
 class InputFile {
   public:
-    // nullptr unless path names a readable, non-empty regular file.
-    static std::shared_ptr<InputFile> open(const char* path);
+    // nullptr unless path names a readable, non-empty regular file; then `failure`, when given,
+    // says why in a listener's words.
+    static std::shared_ptr<InputFile> open(const char* path, std::string* failure = nullptr);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;

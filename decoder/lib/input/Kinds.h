@@ -21,6 +21,8 @@ struct KindRow {
     std::unique_ptr<Source> (*open)(std::shared_ptr<InputFile> file);
     // Whether the rows below still get a file this row's probe took and its opener refused.
     bool othersMayTry = false;
+    // Why a file this row's probe took is refused, when its opener gives no reason of its own.
+    std::string_view refusal = "damaged file";
 };
 
 // The rows in the order they are tried: a file goes to the first row whose probe takes it.

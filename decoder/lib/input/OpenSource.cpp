@@ -192,27 +192,37 @@ std::unique_ptr<Source> openMpegSource(std::shared_ptr<InputFile> file) {
 
 namespace {
 
-std::unique_ptr<Source> openAnySource(const char* path) {
-    auto file = InputFile::open(path);
+std::unique_ptr<Source> openAnySource(const char* path, std::string& failure) {
+    auto file = InputFile::open(path, &failure);
     if (!file)
         return nullptr;
     uint8_t bytes[std::max(kProbeBytes, kFileSignatureBytes)] = {};
     const std::span head(bytes, file->readAt(0, bytes, sizeof bytes));
-    if (hasOtherFormatSignature(head))
+    if (hasOtherFormatSignature(head)) {
+        failure = "not a sound file";
         return nullptr;
+    }
     for (const KindRow& row : kindTable()) {
         if (!row.probe(head))
             continue;
-        if (auto source = row.open(file); source || !row.othersMayTry)
+        if (auto source = row.open(file); source || !row.othersMayTry) {
+            if (!source)
+                failure = row.refusal;
             return source;
+        }
     }
+    failure = "not a sound file";
     return nullptr;
 }
 
 } // namespace
 
-std::unique_ptr<Source> openSource(const char* path) {
-    return openAnySource(path);
+std::unique_ptr<Source> openSource(const char* path, std::string* failure) {
+    std::string why;
+    auto source = openAnySource(path, why);
+    if (failure)
+        *failure = source ? std::string() : why;
+    return source;
 }
 
 } // namespace vbmp3

@@ -44,8 +44,9 @@ class Source {
     virtual bool seek(int64_t frame) = 0;
 };
 
-// Recognises the file by content; nullptr when it is not a playable file. The engine refuses a
-// stream whose format the output cannot play (Limits.h).
-std::unique_ptr<Source> openSource(const char* path);
+// Recognises the file by content; nullptr when it is not a playable file, and then `failure`,
+// when given, says why in a listener's words ("empty file", "damaged FLAC file"). The engine
+// refuses a stream whose format the output cannot play (Limits.h).
+std::unique_ptr<Source> openSource(const char* path, std::string* failure = nullptr);
 
 } // namespace vbmp3
