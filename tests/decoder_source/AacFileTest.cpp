@@ -32,6 +32,7 @@ const AacCase kCases[] = {
     {"aac_lc_frag_noedit.m4a", "aac_lc.m4a", 44100, 2, 89224, 1024},
     {"aac_lc_itunsmpb.m4a", "aac_lc.m4a", 44100, 2, 88200, 0},
     {"aac_lc_frag_itunsmpb.m4a", "aac_lc.m4a", 44100, 2, 88200, 0},
+    {"aac_lc.mov", "aac_lc.mov", 44100, 2, 88200, 0},
     {"aac_lc_mono_22k.m4a", "aac_lc_mono_22k.m4a", 22050, 1, 44100, 0},
     {"aac_he.m4a", "aac_he.m4a", 44100, 2, 88200, 0},
     {"aac_he_frag.m4a", "aac_he.m4a", 44100, 2, 88200, 0},
