@@ -1,8 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The zemplay developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What starting a file costs, per file, each start in a fresh process as the program's own:
-// vbmp3_init + vbmp3_open, vbmp3_play (device opened and first audio buffered), the peak
-// resident memory after half a second of playback, and whether FFmpeg was loaded.
+// vbmp3_init + vbmp3_open, vbmp3_play (device opened and first audio buffered), the two
+// together (to first sound), the peak resident memory after half a second of playback, how
+// many shared libraries the process maps once the file is open, and whether FFmpeg was loaded.
+// Give an MP3, an AAC and an ALAC file to see the kinds side by side.
 //
 //   start_cost_bench [runs] FILE...       (SDL_AUDIODRIVER defaults to dummy)
 // Runs against whichever libvbmp3.so the loader finds first, so LD_LIBRARY_PATH compares builds.
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,8 +34,21 @@ struct Start {
     double openMs = -1;
     double playMs = -1;
     long peakKiB = 0;
+    int libraries = 0;
     int ffmpeg = 0;
 };
+
+// The shared objects mapped into this process.
+int mappedLibraries() {
+    std::ifstream maps("/proc/self/maps");
+    std::set<std::string> paths;
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.find('/');
+        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+            paths.insert(line.substr(slash));
+    }
+    return int(paths.size());
+}
 
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -47,6 +63,7 @@ Start startOnce(const std::string& file) {
     if (vbmp3_init() == 0 || vbmp3_open(path.data(), &info) == 0)
         return s;
     s.openMs = msSince(t0);
+    s.libraries = mappedLibraries();
     const auto t1 = Clock::now();
     if (vbmp3_play() == 0)
         return s;
@@ -103,11 +120,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    std::printf("%-28s %10s %10s %12s %7s  (medians of %d fresh starts)\n", "file", "open ms",
-                "play ms", "peak MiB", "FFmpeg", runs);
+    std::printf("%-28s %9s %9s %11s %9s %9s %7s  (medians of %d fresh starts)\n", "file", "open ms",
+                "play ms", "1st sound", "peak MiB", "libs open", "FFmpeg", runs);
     for (int i = first; i < argc; ++i) {
-        std::vector<double> open, play, peak;
+        std::vector<double> open, play, sound, peak;
         int ffmpeg = 0;
+        int libraries = 0;
         inChild(argv[i]); // warm the page cache
         for (int r = 0; r < runs; ++r) {
             const Start s = inChild(argv[i]);
@@ -115,16 +133,19 @@ int main(int argc, char** argv) {
                 break;
             open.push_back(s.openMs);
             play.push_back(s.playMs);
+            sound.push_back(s.openMs + s.playMs);
             peak.push_back(double(s.peakKiB) / 1024.0);
             ffmpeg = s.ffmpeg;
+            libraries = s.libraries;
         }
         const std::string name =
             std::strrchr(argv[i], '/') ? std::strrchr(argv[i], '/') + 1 : argv[i];
         if (open.empty())
             std::printf("%-28s refused\n", name.c_str());
         else
-            std::printf("%-28s %10.2f %10.2f %12.1f %7s\n", name.c_str(), median(open),
-                        median(play), median(peak), ffmpeg ? "loaded" : "no");
+            std::printf("%-28s %9.2f %9.2f %11.2f %9.1f %9d %7s\n", name.c_str(), median(open),
+                        median(play), median(sound), median(peak), libraries,
+                        ffmpeg ? "loaded" : "no");
     }
     return 0;
 }

@@ -17,27 +17,31 @@ namespace {
 struct AacCase {
     const char* file;
     const char* plain; // the same frames as ffmpeg wrote them first
+    int rate;
     int channels;
     int64_t frames;
     int64_t lead; // frames this file plays before the plain file's first
 };
 
-// The LC source is 88200 frames with 1024 frames of priming; the HE files' frames are coded at
-// 22050 Hz with 1024 of priming there, 2048 at the rate they play at.
+// The source is 88200 frames at 44100 Hz (44100 at 22050 Hz, where LC plays at the rate it was
+// coded at), with 1024 frames of priming; the HE files' frames are coded at 22050 Hz with 1024
+// of priming there, 2048 at the rate they play at.
 const AacCase kCases[] = {
-    {"aac_lc.m4a", "aac_lc.m4a", 2, 88200, 0},
-    {"aac_lc_frag.m4a", "aac_lc.m4a", 2, 88200, 0},
-    {"aac_lc_frag_noedit.m4a", "aac_lc.m4a", 2, 89224, 1024},
-    {"aac_lc_itunsmpb.m4a", "aac_lc.m4a", 2, 88200, 0},
-    {"aac_lc_frag_itunsmpb.m4a", "aac_lc.m4a", 2, 88200, 0},
-    {"aac_he.m4a", "aac_he.m4a", 2, 88200, 0},
-    {"aac_he_frag.m4a", "aac_he.m4a", 2, 88200, 0},
-    {"aac_he_frag_noedit.m4a", "aac_he.m4a", 2, 90248, 2048},
-    {"aac_he_itunsmpb.m4a", "aac_he.m4a", 2, 88200, 0},
-    {"aac_he2.m4a", "aac_he2.m4a", 2, 88200, 0},
-    {"aac_he2_frag.m4a", "aac_he2.m4a", 2, 88200, 0},
-    {"aac_he2_frag_noedit.m4a", "aac_he2.m4a", 2, 90248, 2048},
-    {"aac_he2_frag_itunsmpb.m4a", "aac_he2.m4a", 2, 88200, 0},
+    {"aac_lc.m4a", "aac_lc.m4a", 44100, 2, 88200, 0},
+    {"aac_lc_frag.m4a", "aac_lc.m4a", 44100, 2, 88200, 0},
+    {"aac_lc_frag_noedit.m4a", "aac_lc.m4a", 44100, 2, 89224, 1024},
+    {"aac_lc_itunsmpb.m4a", "aac_lc.m4a", 44100, 2, 88200, 0},
+    {"aac_lc_frag_itunsmpb.m4a", "aac_lc.m4a", 44100, 2, 88200, 0},
+    {"aac_lc.mov", "aac_lc.mov", 44100, 2, 88200, 0},
+    {"aac_lc_mono_22k.m4a", "aac_lc_mono_22k.m4a", 22050, 1, 44100, 0},
+    {"aac_he.m4a", "aac_he.m4a", 44100, 2, 88200, 0},
+    {"aac_he_frag.m4a", "aac_he.m4a", 44100, 2, 88200, 0},
+    {"aac_he_frag_noedit.m4a", "aac_he.m4a", 44100, 2, 90248, 2048},
+    {"aac_he_itunsmpb.m4a", "aac_he.m4a", 44100, 2, 88200, 0},
+    {"aac_he2.m4a", "aac_he2.m4a", 44100, 2, 88200, 0},
+    {"aac_he2_frag.m4a", "aac_he2.m4a", 44100, 2, 88200, 0},
+    {"aac_he2_frag_noedit.m4a", "aac_he2.m4a", 44100, 2, 90248, 2048},
+    {"aac_he2_frag_itunsmpb.m4a", "aac_he2.m4a", 44100, 2, 88200, 0},
 };
 
 void PrintTo(const AacCase& c, std::ostream* os) {
@@ -77,7 +81,7 @@ TEST_P(AacFiles, PlayTheirExactLengthAsFfmpegDecodesThem) {
     const AacCase& c = GetParam();
     auto src = openFixture(c.file);
     ASSERT_TRUE(src);
-    EXPECT_EQ(src->meta().rate, 44100);
+    EXPECT_EQ(src->meta().rate, c.rate);
     ASSERT_EQ(src->meta().channels, c.channels);
     EXPECT_EQ(src->meta().frames, c.frames);
     const std::vector<float> ours = readAll(*src);
@@ -96,7 +100,7 @@ TEST_P(AacFiles, PlayTheirExactLengthAsFfmpegDecodesThem) {
     // first and last tenth of a second, where the two decoders start and the sound stops.
     const std::vector<float> ffmpeg = ffmpegDecode(fixture(c.plain), c.channels);
     ASSERT_GE(ffmpeg.size() + lead, ours.size());
-    const size_t edge = 4410 * size_t(c.channels);
+    const size_t edge = size_t(c.rate / 10 * c.channels);
     const size_t middle = ours.size() - lead - 2 * edge;
     EXPECT_LT(worstDifference(ours, lead, ffmpeg, 0, edge), 0.01f);
     EXPECT_LT(worstDifference(ours, lead + edge, ffmpeg, edge, middle), 0.001f);

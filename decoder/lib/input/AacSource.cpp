@@ -51,6 +51,33 @@ Speaker speakerOf(unsigned char position) {
     }
 }
 
+// The object type and channel configuration an AudioSpecificConfig starts with; the decoder's
+// own reading of it says two channels for mono.
+struct CoreConfig {
+    unsigned objectType = 0;
+    unsigned channels = 0;
+};
+
+CoreConfig coreConfig(const std::vector<uint8_t>& config) {
+    size_t bit = 0;
+    auto read = [&](unsigned bits) {
+        unsigned value = 0;
+        for (unsigned i = 0; i < bits; ++i, ++bit) {
+            const unsigned b = bit / 8 < config.size() ? config[bit / 8] >> (7 - bit % 8) & 1 : 0;
+            value = value << 1 | b;
+        }
+        return value;
+    };
+    CoreConfig core;
+    core.objectType = read(5);
+    if (core.objectType == 31)
+        core.objectType = 32 + read(6);
+    if (read(4) == 15) // a rate index that says the rate follows
+        read(24);
+    core.channels = read(4);
+    return core;
+}
+
 struct Decoder {
     NeAACDecHandle handle = nullptr;
     Decoder() = default;
@@ -167,14 +194,9 @@ bool AacSource::open() {
 
     // The decoder hands mono out as two equal channels in case parametric stereo turns up;
     // unless the file says it may, mono stays mono.
-    const unsigned objectType = track_.decoderConfig[0] >> 3;
-    mp4AudioSpecificConfig config{};
-    const bool monoFile =
-        NeAACDecAudioSpecificConfig(track_.decoderConfig.data(),
-                                    static_cast<unsigned long>(track_.decoderConfig.size()),
-                                    &config) == 0 &&
-        config.channelsConfiguration == 1;
-    firstChannelOnly_ = fileChannels_ == 2 && monoFile && objectType != 29 && !info.ps;
+    const CoreConfig core = coreConfig(track_.decoderConfig);
+    firstChannelOnly_ =
+        fileChannels_ == 2 && core.channels == 1 && core.objectType != 29 && !info.ps;
     outChannels_ = firstChannelOnly_ ? 1 : std::min(fileChannels_, 2);
     if (fileChannels_ > 2) {
         std::vector<Speaker> speakers;

@@ -326,8 +326,9 @@ void readTrack(const InputFile& file, WindowedReader& reader, const Box& parent,
             break;
         }
         case fourcc("hdlr"): {
+            // The media's own comes first; QuickTime's minf has one for its data references.
             const Bytes b = payload(file, *box, 12);
-            if (b.size() >= 12)
+            if (b.size() >= 12 && track.handler == 0)
                 track.handler = be32(&b[8]);
             break;
         }
