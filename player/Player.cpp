@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Player.h"
 
+#include "FolderWalk.h"
 #include "InlineLibraryCalls.h"
 #include "LibraryThread.h"
 #include "StartDefaults.h"
@@ -54,6 +55,9 @@ std::unique_ptr<LibraryCalls> libraryCalls(Decoder& decoder, Player::CallsOn cal
 struct Player::TrackOpening {
     bool closedPrevious = false;
     bool opened = false;
+    // The entry opened, or the last one tried; those tried before it that would not open.
+    quint64 entryId = 0;
+    QList<quint64> failedIds;
     TrackDetails track;
     QByteArray path;
     PlayCalls play;
@@ -71,6 +75,8 @@ struct Player::PollReport {
     bool replayTried = false;
     bool replayed = false;
     std::optional<TimingReading> timing;
+    // The queue went on to its next track.
+    std::optional<TrackOpening> advance;
 };
 
 Player::Player(Decoder& decoder, CallsOn callsOn, QObject* parent)
@@ -78,6 +84,12 @@ Player::Player(Decoder& decoder, CallsOn callsOn, QObject* parent)
       title_(QStringLiteral("Welcome to zemplay")) {
     pollTimer_.setInterval(pollIntervalMs);
     connect(&pollTimer_, &QTimer::timeout, this, &Player::poll);
+    connect(&queue_, &TrackQueue::orderChanged, this, &Player::queueChanged);
+    // Dropped on the queue while nothing plays: they play.
+    connect(&queue_, &TrackQueue::filesDropped, this, [this](int row, int) {
+        if (!trackOpen_)
+            playEntry(row);
+    });
 }
 
 // The library's thread ends here, before any field a late result would touch is gone.
@@ -99,7 +111,7 @@ bool Player::startLibrary() {
     if (volumeSentBack(volume, volume_, volumeMaximum))
         setVolume(int(volume));
     libraryStarted_ = true;
-    if (repeat_ || loudness_)
+    if (loopsTrack() || loudness_)
         sendPlaybackOptions();
     return true;
 }
@@ -107,7 +119,8 @@ bool Player::startLibrary() {
 void Player::sendPlaybackOptions() {
     if (!libraryStarted_)
         return;
-    const bool repeat = repeat_;
+    const bool repeat = loopsTrack();
+    loopSent_ = repeat;
     const int32_t flags =
         (repeat ? VBMP3_OPTION_LOOP : 0) | (loudness_ ? VBMP3_OPTION_TRACK_GAIN : 0);
     library_->call(
@@ -140,60 +153,202 @@ void Player::closeLibrary() {
 
 // The launcher's head start makes the same track start ahead, from the same description.
 void Player::openFile(const QByteArray& path) {
+    queue_.replace({path});
+    startEntries({0});
+}
+
+void Player::openFiles(const QList<QByteArray>& names) {
+    if (names.size() == 1 && !FolderWalk::isFolder(names.first())) {
+        openFile(names.first());
+        return;
+    }
+    queue_.replace(FolderWalk::tracksOf(names));
+    if (queue_.isEmpty()) {
+        // A folder with nothing to play: as a file that cannot be opened.
+        queue_.replace(names.mid(0, 1));
+    }
+    startEntries(queue_.rowsFrom(0, false));
+}
+
+void Player::enqueueFiles(const QList<QByteArray>& names) {
+    const QList<QByteArray> tracks = FolderWalk::tracksOf(names);
+    if (tracks.isEmpty())
+        return;
+    const int first = queue_.insert(tracks);
+    if (!trackOpen_)
+        startEntries(queue_.rowsFrom(first, false));
+}
+
+void Player::playEntry(int row) {
+    startEntries(queue_.rowsFrom(row, loopQueue_));
+}
+
+void Player::removeEntry(int row) {
+    queue_.remove(row);
+}
+
+void Player::moveEntry(int from, int to) {
+    queue_.move(from, to);
+}
+
+void Player::next() {
+    const QList<int> rows = queue_.rowsAfterCurrent(loopQueue_);
+    if (!rows.isEmpty())
+        startEntries(rows);
+}
+
+void Player::previous() {
+    const QList<int> rows = queue_.rowsBeforeCurrent(loopQueue_);
+    const bool inTrack = trackOpen_ && state_ != stopped;
+    if (inTrack && (rows.isEmpty() || heardMicroseconds() > restartAfterMicroseconds)) {
+        seekToSecond(0);
+        return;
+    }
+    if (!rows.isEmpty())
+        startEntries(rows);
+}
+
+bool Player::canGoNext() const {
+    return !queue_.rowsAfterCurrent(loopQueue_).isEmpty();
+}
+
+bool Player::canGoPrevious() const {
+    return (trackOpen_ && state_ != stopped) || !queue_.rowsBeforeCurrent(loopQueue_).isEmpty();
+}
+
+QByteArray Player::upcomingPath() const {
+    if (loopsTrack())
+        return trackOpen_ ? filePath_ : QByteArray();
+    const QList<int> rows = queue_.rowsAfterCurrent(loopQueue_);
+    return rows.isEmpty() ? QByteArray() : queue_.at(rows.first()).path;
+}
+
+void Player::setLoopsQueue(bool on) {
+    if (on == loopQueue_)
+        return;
+    loopQueue_ = on;
+    emit loopsQueueChanged(on);
+    queueChanged();
+}
+
+void Player::seekBy(int seconds) {
+    if (!seekEnabled_)
+        return;
+    const qint64 heard = heardMicroseconds() / 1000000;
+    seekToSecond(int32_t(std::clamp<qint64>(heard + seconds, 0, std::max(track_.length, 0))));
+}
+
+// A lone track that loops with the queue loops in the library, without a seam.
+bool Player::loopsTrack() const {
+    return repeat_ || (loopQueue_ && queue_.size() == 1);
+}
+
+// The library takes no hint of the next file yet: it is opened when the poll sees the end.
+void Player::queueChanged() {
+    if (loopsTrack() != loopSent_ && libraryStarted_)
+        sendPlaybackOptions();
+    const QByteArray upcoming = upcomingPath();
+    if (upcoming != upcoming_) {
+        upcoming_ = upcoming;
+        emit upcomingChanged(upcoming_);
+    }
+    emit navigationChanged();
+}
+
+QList<Player::Candidate> Player::candidates(const QList<int>& rows) const {
+    QList<Candidate> list;
+    for (int row : rows)
+        list.append(Candidate{queue_.at(row).id, queue_.at(row).path});
+    return list;
+}
+
+void Player::startEntries(const QList<int>& rows) {
+    if (rows.isEmpty())
+        return;
     library_->call(
-        [this, path](Decoder& library) {
-            TrackOpening opening;
-            opening.closedPrevious = view_.trackOpen;
-            if (view_.trackOpen)
-                library.close();
-            // The path and the record are read back whether the open succeeded or not.
-            QByteArray bytes = path;
-            TrackInfo8 record = view_.track.toRecord();
-            const TrackStartCalls start = trackStartCalls(library, bytes.data(), &record);
-            opening.opened = start.opened;
-            opening.play = start.play;
-            opening.track = TrackDetails::fromRecord(record);
-            opening.path = QByteArray(bytes.constData());
-            view_.trackOpen = start.opened;
-            view_.track = opening.track;
-            if (opening.closedPrevious || start.opened)
-                view_.state = start.opened ? stateAfter(start.play) : stopped;
-            view_.polling = start.opened && pollingAfter(start.play).value_or(view_.polling);
-            // Read after the calls the head start makes ahead, so they stay the same calls.
-            if (start.opened)
-                opening.timing = readTiming(library);
-            return opening;
-        },
+        [this, list = candidates(rows)](Decoder& library) { return startCallsOn(library, list); },
         [this](const TrackOpening& opening) { applyOpening(opening); });
 }
 
-void Player::applyOpening(const TrackOpening& opening) {
+Player::TrackOpening Player::startCallsOn(Decoder& library, const QList<Candidate>& list) {
+    TrackOpening opening;
+    opening.closedPrevious = view_.trackOpen;
+    if (view_.trackOpen)
+        library.close();
+    TrackStartCalls start;
+    for (const Candidate& candidate : list) {
+        // The path and the record are read back whether the open succeeded or not.
+        QByteArray bytes = candidate.path;
+        TrackInfo8 record = view_.track.toRecord();
+        start = trackStartCalls(library, bytes.data(), &record);
+        opening.opened = start.opened;
+        opening.play = start.play;
+        opening.track = TrackDetails::fromRecord(record);
+        opening.path = QByteArray(bytes.constData());
+        opening.entryId = candidate.id;
+        view_.trackOpen = start.opened;
+        view_.track = opening.track;
+        if (start.opened)
+            break;
+        opening.failedIds.append(candidate.id);
+    }
+    if (opening.closedPrevious || start.opened)
+        view_.state = start.opened ? stateAfter(start.play) : stopped;
+    view_.polling = start.opened && pollingAfter(start.play).value_or(view_.polling);
+    // Read after the calls the head start makes ahead, so they stay the same calls.
+    if (start.opened)
+        opening.timing = readTiming(library);
+    return opening;
+}
+
+void Player::applyOpening(const TrackOpening& opening, bool showFailure) {
     if (opening.closedPrevious)
         setState(stopped);
-    trackOpen_ = opening.opened;
+    for (quint64 id : opening.failedIds)
+        queue_.markFailed(id, true);
+    if (opening.opened) {
+        showTrack(opening);
+        showPlayCalls(opening.play);
+        return;
+    }
+    trackOpen_ = false;
+    track_ = opening.track;
+    lengthMicroseconds_ = 0;
+    if (showFailure) {
+        filePath_ = opening.path;
+        fileName_ = QFile::decodeName(filePath_);
+        queue_.setCurrent(opening.entryId);
+    }
+    emit trackChanged();
+    emit transportEnabledChanged(false);
+    clock_.take(TimingReading{});
+    // Without the failure text, the queue has run out of tracks that open: it ends as a
+    // track's end does.
+    if (showFailure)
+        setTitle(QStringLiteral("(Sorry, I can't play.)"), true);
+    setSeekEnabled(false);
+    setPolling(false);
+}
+
+// Where a track starts to sound; the seek bar starts again from 0.
+void Player::showTrack(const TrackOpening& opening) {
+    trackOpen_ = true;
     track_ = opening.track;
     filePath_ = opening.path;
     fileName_ = QFile::decodeName(filePath_);
-    lengthMicroseconds_ = 0;
+    lengthMicroseconds_ = framesToMicroseconds(opening.timing.lengthFrames, opening.timing.rate);
+    queue_.setCurrent(opening.entryId);
     emit trackChanged();
-    emit transportEnabledChanged(trackOpen_);
-
-    if (!trackOpen_) {
-        clock_.take(TimingReading{});
-        setTitle(QStringLiteral("(Sorry, I can't play.)"), true);
-        setSeekEnabled(false);
-        setPolling(false);
-        return;
-    }
+    emit transportEnabledChanged(true);
     showSeekPosition(0);
     seekStepSeconds_ = stepSecondsFor(track_.length);
     seekMaximum_ = int(std::clamp<int64_t>(
         (int64_t(track_.length) + seekStepSeconds_ - 1) / seekStepSeconds_, 0, seekBarLimit));
     emit seekBarChanged(seekValue_, seekMaximum_, seekEnabled_);
-    setTitle(shownTitle(track_.title, fileName_), false);
+    const QString title = shownTitle(track_.title, fileName_);
+    setTitle(title, false);
+    queue_.describe(opening.entryId, title, std::max(track_.length, 0));
     clock_.take(opening.timing);
-    showPlayCalls(opening.play);
-    lengthMicroseconds_ = framesToMicroseconds(opening.timing.lengthFrames, opening.timing.rate);
 }
 
 void Player::play() {
@@ -358,10 +513,13 @@ void Player::poll() {
     if (pollPending_)
         return;
     pollPending_ = true;
-    const bool repeat = repeat_;
+    const bool repeat = loopsTrack();
     const bool fromRunningPoll = polling();
+    QList<Candidate> following;
+    if (!repeat)
+        following = candidates(queue_.rowsAfterCurrent(loopQueue_));
     library_->call(
-        [this, repeat, fromRunningPoll](Decoder& library) {
+        [this, repeat, fromRunningPoll, following](Decoder& library) {
             PollReport report;
             // A command queued before this poll has ended playback: the poll was not meant to
             // run any more.
@@ -375,6 +533,10 @@ void Player::poll() {
                 // The track has ended, or playback stopped for another reason. A file that ended
                 // early now tells the length it really had.
                 report.timing = readTiming(library);
+                if (!following.isEmpty()) {
+                    report.advance = startCallsOn(library, following);
+                    return report;
+                }
                 report.replayTried = repeat;
                 report.replayed = repeat && library.play() != 0;
                 view_.polling = report.replayed;
@@ -405,6 +567,11 @@ void Player::applyPoll(const PollReport& report) {
     if (report.skipped)
         return;
     showState(report.state);
+    if (report.advance) {
+        clock_.stop();
+        applyOpening(*report.advance, false);
+        return;
+    }
     if (report.state.state == stopped) {
         if (report.timing)
             takeLength(*report.timing);
