@@ -78,6 +78,8 @@ MprisService::MprisService(Player& player, QObject* parent)
     connect(&player_, &Player::lengthChanged, this, &MprisService::announceSoon);
     connect(&player_, &Player::transportEnabledChanged, this, &MprisService::announceSoon);
     connect(&player_, &Player::repeatChanged, this, &MprisService::announceSoon);
+    connect(&player_, &Player::loopsQueueChanged, this, &MprisService::announceSoon);
+    connect(&player_, &Player::navigationChanged, this, &MprisService::announceSoon);
     connect(&player_, &Player::volumeChanged, this, &MprisService::announceSoon);
     announced_ = playerProperties();
 }
@@ -140,17 +142,21 @@ QString MprisService::playbackStatus() const {
     }
 }
 
+// Repeat loops the track, whatever the queue does.
 QString MprisService::loopStatus() const {
-    return player_.repeat() ? QStringLiteral("Track") : QStringLiteral("None");
+    if (player_.repeat())
+        return QStringLiteral("Track");
+    return player_.loopsQueue() ? QStringLiteral("Playlist") : QStringLiteral("None");
 }
 
-// Only the track repeats; the one track is the whole playlist, so looping that repeats it too.
 void MprisService::setLoopStatus(const QString& status) {
-    const bool repeat = status == QLatin1String("Track") || status == QLatin1String("Playlist");
-    if (repeat || status == QLatin1String("None")) {
-        if (repeat != player_.repeat())
-            player_.toggleRepeat();
-    }
+    const bool track = status == QLatin1String("Track");
+    const bool playlist = status == QLatin1String("Playlist");
+    if (!track && !playlist && status != QLatin1String("None"))
+        return;
+    if (track != player_.repeat())
+        player_.toggleRepeat();
+    player_.setLoopsQueue(playlist);
 }
 
 double MprisService::volume() const {
@@ -252,6 +258,22 @@ bool MprisService::trackOpen() const {
     return player_.trackOpen();
 }
 
+bool MprisService::canGoNext() const {
+    return player_.canGoNext();
+}
+
+bool MprisService::canGoPrevious() const {
+    return player_.canGoPrevious();
+}
+
+void MprisService::next() {
+    player_.next();
+}
+
+void MprisService::previous() {
+    player_.previous();
+}
+
 // The window's buttons work only while a track is open; so do these.
 void MprisService::play() {
     if (player_.trackOpen())
@@ -322,7 +344,9 @@ void MprisService::openUri(const QString& uri) {
 QDBusObjectPath MprisService::trackId() const {
     if (!player_.trackOpen())
         return QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
-    return QDBusObjectPath(QStringLiteral("/org/zemplay/Track/%1").arg(trackNumber_));
+    // One of its own for each entry of the queue, however often it plays.
+    return QDBusObjectPath(
+        QStringLiteral("/org/zemplay/Track/%1").arg(player_.queue().currentId()));
 }
 
 // Every property of the player interface that can change, except the position, which clients
@@ -334,6 +358,8 @@ QVariantMap MprisService::playerProperties() const {
             {QStringLiteral("LoopStatus"), loopStatus()},
             {QStringLiteral("Volume"), volume()},
             {QStringLiteral("Metadata"), metadata},
+            {QStringLiteral("CanGoNext"), canGoNext()},
+            {QStringLiteral("CanGoPrevious"), canGoPrevious()},
             {QStringLiteral("CanPlay"), trackOpen()},
             {QStringLiteral("CanPause"), trackOpen()},
             {QStringLiteral("CanSeek"), trackOpen()}};

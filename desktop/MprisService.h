@@ -55,6 +55,10 @@ class MprisService : public QObject, protected QDBusContext {
     // this track and every later one, and they are announced when they come.
     QVariantMap metadata();
     bool trackOpen() const;
+    bool canGoNext() const;
+    bool canGoPrevious() const;
+    void next();
+    void previous();
     void play();
     void pause();
     void playPause();

@@ -157,8 +157,8 @@ QString gdbusPlayer(const QStringList& arguments) {
 }
 
 // The position is the library's clock read at that moment, not the last whole second polled;
-// the length is exact however short; a client cycling the loop through "Playlist" switches
-// repeat on; a rate of 0 pauses.
+// the length is exact however short; a client cycling the loop through "Playlist" loops the
+// queue; a rate of 0 pauses.
 TEST_F(MprisEndToEnd, PositionLengthLoopAndRateAsClientsUseThem) {
     const QString shortTrack = tracks.filePath("short.wav");
     QProcess::execute(QStringLiteral("sox"), {"-R", "-n", "-r", "44100", "-c", "2", "-b", "16",
@@ -179,7 +179,7 @@ TEST_F(MprisEndToEnd, PositionLengthLoopAndRateAsClientsUseThem) {
 
     for (const char* loop : {"Playlist", "None", "Playlist"}) {
         playerctl({"loop", loop});
-        const QString expected = loop[0] == 'N' ? "None" : "Track";
+        const QString expected = QLatin1String(loop);
         EXPECT_TRUE(waitFor([&] { return playerctl({"loop"}) == expected; }, 5000)) << loop;
     }
     EXPECT_EQ(gdbusPlayer({"org.freedesktop.DBus.Properties.Set", "org.mpris.MediaPlayer2.Player",

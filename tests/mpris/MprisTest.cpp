@@ -84,7 +84,7 @@ TEST(Mpris, PlayerPropertiesCarryTheirDBusTypes) {
           Case{"LoopStatus", "s", QStringLiteral("None")}, Case{"Rate", "d", 1.0},
           Case{"MinimumRate", "d", 1.0}, Case{"MaximumRate", "d", 1.0}, Case{"Shuffle", "b", false},
           Case{"Volume", "d", 1.0}, Case{"Position", "x", 42 * kSecond},
-          Case{"CanGoNext", "b", false}, Case{"CanGoPrevious", "b", false},
+          Case{"CanGoNext", "b", false}, Case{"CanGoPrevious", "b", true},
           Case{"CanPlay", "b", true}, Case{"CanPause", "b", true}, Case{"CanSeek", "b", true},
           Case{"CanControl", "b", true}, Case{"Metadata", "a{sv}", {}}}) {
         const QVariant value = f.get(kPlayer, c.name);
@@ -442,22 +442,26 @@ TEST(Mpris, VolumeMovesTheBarAndIsClamped) {
     }
 }
 
-TEST(Mpris, LoopStatusIsTheRepeatMark) {
+TEST(Mpris, LoopStatusIsTheRepeatMarkOrTheQueuesLoop) {
     MprisFixture f;
     f.showWindow();
     QWidget* mark = f.widget("repeatMark");
-    // The one track is the whole playlist: looping it is repeating the track. Anything else
-    // changes nothing.
-    for (const char* status :
-         {"Track", "Track", "None", "Playlist", "Shuffle", "None", "None", "Playlist", "track"}) {
-        const bool before = f.player().repeat();
+    // "Track" is the repeat mark, "Playlist" the queue's loop; anything else changes nothing.
+    QString shown = QStringLiteral("None");
+    for (const char* status : {"Track", "Track", "None", "Playlist", "Shuffle", "Track", "Playlist",
+                               "None", "None", "Playlist", "track"}) {
         f.set(kPlayer, "LoopStatus", QLatin1String(status));
         const QString s = QLatin1String(status);
-        const bool expected = s == "Track" || s == "Playlist" || (s != "None" && before);
-        EXPECT_EQ(mark->isVisible(), expected) << status;
-        EXPECT_EQ(f.action("Repeat(&R)")->isChecked(), expected) << status;
-        EXPECT_EQ(f.get(kPlayer, "LoopStatus").toString(), expected ? "Track" : "None") << status;
+        if (s == "Track" || s == "Playlist" || s == "None")
+            shown = s;
+        EXPECT_EQ(mark->isVisible(), shown == "Track") << status;
+        EXPECT_EQ(f.action("Repeat(&R)")->isChecked(), shown == "Track") << status;
+        EXPECT_EQ(f.player().loopsQueue(), shown == "Playlist") << status;
+        EXPECT_EQ(f.get(kPlayer, "LoopStatus").toString(), shown) << status;
     }
+    // The repeat key over the queue's loop: the track loops, whatever the queue does.
+    f.player().toggleRepeat();
+    EXPECT_EQ(f.get(kPlayer, "LoopStatus").toString(), "Track");
 }
 
 // Position is the sound heard at the moment it is read, to the microsecond; the length is exact,
