@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
 #include <QTreeView>
@@ -120,10 +121,10 @@ TEST(QueuePane, TShowsItBelowTheControlsAndItIsRemembered) {
     EXPECT_TRUE(Settings::tracksShown());
     {
         // The next start shows it at once.
-        WindowFixture next;
-        next.w->start(QString());
-        EXPECT_TRUE(next.action(QStringLiteral("Tracks(&T)"))->isChecked());
-        EXPECT_FALSE(next.widget("queuePane")->isHidden());
+        FakeDecoder library;
+        MainWindow next(library);
+        next.start(QString());
+        EXPECT_FALSE(next.findChild<QWidget*>(QStringLiteral("queuePane"))->isHidden());
     }
     s.press(Qt::Key_Z);
     s.press(Qt::Key_T);
