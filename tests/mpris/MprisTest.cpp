@@ -343,9 +343,16 @@ TEST(Mpris, EveryChangeIsAnnouncedWhoeverMadeIt) {
          {{"LoopStatus", "None"}}},
         {"volume bar", [&] { f.bar("volumeBar")->setValue(25); }, {{"Volume", 0.25}}},
         {"volume over the bus", [&] { f.set(kPlayer, "Volume", 0.5); }, {{"Volume", 0.5}}},
-        {"track end", [&] { f.tick(Player::stopped, 0); }, {{"PlaybackStatus", "Stopped"}}},
-        {"play over the bus", [&] { f.call("Play"); }, {{"PlaybackStatus", "Playing"}}},
-        {"stop button", [&] { f.button("stopButton")->click(); }, {{"PlaybackStatus", "Stopped"}}},
+        // Stopped, Previous has no start of a track to go back to.
+        {"track end",
+         [&] { f.tick(Player::stopped, 0); },
+         {{"PlaybackStatus", "Stopped"}, {"CanGoPrevious", false}}},
+        {"play over the bus",
+         [&] { f.call("Play"); },
+         {{"PlaybackStatus", "Playing"}, {"CanGoPrevious", true}}},
+        {"stop button",
+         [&] { f.button("stopButton")->click(); },
+         {{"PlaybackStatus", "Stopped"}, {"CanGoPrevious", false}}},
     };
     for (const Case& c : cases) {
         c.change();
@@ -682,6 +689,61 @@ TEST(Mpris, RaiseShowsTheWindowAndQuitEndsAsMenuQuitDoes) {
     EXPECT_EQ(f.fake.trace(), "close free");
     const QSettings saved(f.config.filePath("zemplay/zemplay.conf"), QSettings::IniFormat);
     EXPECT_EQ(saved.value("Setting/Directory").toString(), folder.path());
+}
+
+} // namespace
+
+namespace {
+
+// Next and Previous over the bus walk the queue; CanGoNext and CanGoPrevious say whether they
+// would do anything and every change of them is announced; each entry has a track id of its
+// own, the same whenever that entry plays again.
+TEST(Mpris, NextAndPreviousWalkTheQueue) {
+    MprisFixture f;
+    f.fake.openLength = 100;
+    f.dialog->answers.push_back(QStringLiteral("/q/a.mp3\n/q/b.mp3\n/q/c.mp3"));
+    f.button("openButton")->click();
+    f.sync();
+    const auto trackId = [&] {
+        return mapOf(f.get(kPlayer, "Metadata")).value("mpris:trackid").value<QDBusObjectPath>();
+    };
+    const QDBusObjectPath first = trackId();
+    EXPECT_TRUE(f.get(kPlayer, "CanGoNext").toBool());
+    f.forget();
+
+    f.call("Next");
+    EXPECT_EQ(f.fake.trace({"open"}), "open(/q/a.mp3) open(/q/b.mp3)");
+    EXPECT_NE(trackId(), first);
+    f.call("Next");
+    EXPECT_FALSE(f.get(kPlayer, "CanGoNext").toBool());
+    bool announced = false;
+    for (const QVariantMap& change : f.changes())
+        announced = announced || change.value("CanGoNext") == QVariant(false);
+    EXPECT_TRUE(announced);
+    f.call("Next"); // at the last: nothing
+    EXPECT_EQ(f.fake.count("open"), 3);
+
+    // The queue's loop makes the first follow the last.
+    f.forget();
+    f.set(kPlayer, "LoopStatus", QStringLiteral("Playlist"));
+    EXPECT_TRUE(f.get(kPlayer, "CanGoNext").toBool());
+    announced = false;
+    for (const QVariantMap& change : f.changes())
+        announced = announced || change.value("CanGoNext") == QVariant(true);
+    EXPECT_TRUE(announced);
+    f.call("Next");
+    EXPECT_EQ(trackId(), first);
+    EXPECT_EQ(f.fake.trace({"open"}),
+              "open(/q/a.mp3) open(/q/b.mp3) open(/q/c.mp3) open(/q/a.mp3)");
+
+    // Early in a track Previous goes to the one before; later, to the start of the same.
+    f.fake.clear();
+    f.call("Previous");
+    EXPECT_EQ(f.fake.trace({"open", "seek"}), "open(/q/c.mp3)");
+    f.tick(Player::playing, 40);
+    f.fake.clear();
+    f.call("Previous");
+    EXPECT_EQ(f.fake.trace({"open", "seek"}), "seek(0)");
 }
 
 } // namespace
