@@ -6,6 +6,7 @@
 #include "MprisPlayerAdaptor.h"
 #include "MprisRootAdaptor.h"
 #include "Player.h"
+#include "QueueAdaptor.h"
 #include "RunningPlayer.h"
 #include "TagReader.h"
 
@@ -64,6 +65,7 @@ MprisService::MprisService(Player& player, QObject* parent)
     : QObject(parent), player_(player), bus_(QString()) {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
+    new QueueAdaptor(this);
     connect(&player_, &Player::trackChanged, this, [this] {
         ++trackNumber_;
         if (tagsWanted_)
@@ -308,6 +310,38 @@ void MprisService::setPosition(const QDBusObjectPath& track, qlonglong position)
         position > player_.lengthMicroseconds())
         return;
     player_.seekToSecond(toSeconds(position));
+}
+
+// The local file a file:// URI names, its name as bytes; empty when it names none.
+static QByteArray localPathOf(const QString& uri) {
+    QUrl url(uri, QUrl::StrictMode);
+    if (url.isValid() && url.host() == QLatin1String("localhost"))
+        url.setHost(QString());
+    // The percent-encoded bytes, not the text: a name that is not UTF-8 stays the file's name.
+    const QByteArray path =
+        url.isValid() && url.isLocalFile() && url.host().isEmpty()
+            ? QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+            : QByteArray();
+    return path.startsWith('/') && !path.contains('\0') ? path : QByteArray();
+}
+
+// Files that cannot be opened are skipped when their turn comes; only a list that names no
+// local file at all is refused.
+void MprisService::openUris(const QStringList& uris, bool enqueue) {
+    QList<QByteArray> paths;
+    for (const QString& uri : uris) {
+        const QByteArray path = localPathOf(uri);
+        if (!path.isEmpty())
+            paths.append(path);
+    }
+    if (paths.isEmpty()) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs,
+                           QStringLiteral("zemplay opens local files only (file:// URIs)"));
+        return;
+    }
+    QTimer::singleShot(0, this,
+                       [this, paths, enqueue] { emit openSeveralRequested(paths, enqueue); });
 }
 
 // A file that cannot be opened is refused here, before the playing track is closed.
