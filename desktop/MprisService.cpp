@@ -3,6 +3,7 @@
 #include "MprisService.h"
 
 #include "CoverArt.h"
+#include "FolderWalk.h"
 #include "MprisPlayerAdaptor.h"
 #include "MprisRootAdaptor.h"
 #include "Player.h"
@@ -325,8 +326,8 @@ static QByteArray localPathOf(const QString& uri) {
     return path.startsWith('/') && !path.contains('\0') ? path : QByteArray();
 }
 
-// Files that cannot be opened are skipped when their turn comes; only a list that names no
-// local file at all is refused.
+// Files that cannot be opened are left out, and a list with nothing left is refused, before
+// what plays is touched.
 void MprisService::openUris(const QStringList& uris, bool enqueue) {
     QList<QByteArray> paths;
     for (const QString& uri : uris) {
@@ -334,14 +335,22 @@ void MprisService::openUris(const QStringList& uris, bool enqueue) {
         if (!path.isEmpty())
             paths.append(path);
     }
-    if (paths.isEmpty()) {
+    QList<QByteArray> tracks;
+    for (const QByteArray& track : FolderWalk::tracksOf(paths)) {
+        if (cannotOpenReason(track.toStdString()).empty())
+            tracks.append(track);
+    }
+    if (tracks.isEmpty()) {
         if (calledFromDBus())
             sendErrorReply(QDBusError::InvalidArgs,
-                           QStringLiteral("zemplay opens local files only (file:// URIs)"));
+                           paths.isEmpty()
+                               ? QStringLiteral("zemplay opens local files only (file:// URIs)")
+                               : QStringLiteral("cannot open %1: nothing to play")
+                                     .arg(QFile::decodeName(paths.first())));
         return;
     }
     QTimer::singleShot(0, this,
-                       [this, paths, enqueue] { emit openSeveralRequested(paths, enqueue); });
+                       [this, tracks, enqueue] { emit openSeveralRequested(tracks, enqueue); });
 }
 
 // A file that cannot be opened is refused here, before the playing track is closed.

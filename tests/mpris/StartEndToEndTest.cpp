@@ -98,11 +98,12 @@ class StartEndToEnd : public ::testing::Test {
 };
 
 // Help and version as GNU programs give them, whatever runs; every other command line is a
-// file name, and one that cannot be opened is said and changes nothing.
+// file or folder name, and one that cannot be opened is said and changes nothing.
 TEST_F(StartEndToEnd, HelpVersionAndUnopenableFilesLeaveTheRunningPlayerAlone) {
     const auto player = startPlayer();
     const QString firstUrl = url();
     QFile::copy(first, tracks.filePath("-V")); // a file of that name is played
+    QDir(tracks.path()).mkdir("no tracks");
 
     const struct {
         QString argument;
@@ -118,7 +119,9 @@ TEST_F(StartEndToEnd, HelpVersionAndUnopenableFilesLeaveTheRunningPlayerAlone) {
          "zemplay: cannot open " + tracks.filePath("gone.mp3") + ": No such file or directory\n",
          false},
         {"--help x", 1, "", "zemplay: cannot open " + tracks.filePath("--help x") + ": ", false},
-        {".", 1, "", ": Is a directory\n", false},
+        // A folder is the tracks in it; with none, nothing is handed over.
+        {"no tracks", 1, "",
+         "zemplay: cannot open " + tracks.filePath("no tracks") + ": nothing to play\n", false},
         {"-V", 0, "", "", true}, // last: the player now plays it
     };
     for (const auto& row : table) {
