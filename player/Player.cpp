@@ -243,17 +243,21 @@ bool Player::loopsTrack() const {
     return repeat_ || (loopQueue_ && queue_.size() == 1);
 }
 
-// The library takes no hint of the next file yet: it is opened when the poll sees the end.
 void Player::queueChanged() {
     if (loopsTrack() != loopSent_ && libraryStarted_)
         sendPlaybackOptions();
     const QByteArray upcoming = upcomingPath();
     if (upcoming != upcoming_) {
         upcoming_ = upcoming;
+        offerNextToLibrary(upcoming_);
         emit upcomingChanged(upcoming_);
     }
     emit navigationChanged();
 }
+
+// The library has no call that takes the next file ahead yet: it is opened once the poll has
+// seen the current one end.
+void Player::offerNextToLibrary(const QByteArray&) {}
 
 QList<Player::Candidate> Player::candidates(const QList<int>& rows) const {
     QList<Candidate> list;
@@ -473,6 +477,7 @@ void Player::toggleRepeat() {
     repeat_ = !repeat_;
     emit repeatChanged(repeat_);
     sendPlaybackOptions();
+    queueChanged();
 }
 
 void Player::toggleLoudness() {

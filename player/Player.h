@@ -232,6 +232,8 @@ class Player : public QObject {
     void showTrack(const TrackOpening& opening);
     bool loopsTrack() const;
     void queueChanged();
+    // Tells the library which file follows the current one (empty: none), whenever that changes.
+    void offerNextToLibrary(const QByteArray& path);
     void applyPoll(const PollReport& report);
     void takeLength(const TimingReading& reading);
     void showState(const StateReport& report);

@@ -6,12 +6,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -369,6 +372,54 @@ TEST(Queue, EachEntryKeepsItsIdAndWhatIsKnownOfIt) {
     q.player.previous(); // more than 3 s in: to the start, the same entry
     q.player.previous();
     EXPECT_EQ(q.player.queue().currentId(), first);
+}
+
+} // namespace
+
+namespace {
+
+// The pane's drags and drops reach the queue as its own rows (reordered) or as files (added).
+TEST(TrackQueue, DropsReorderItsRowsAndAddFiles) {
+    Tree tree({"new/2.mp3", "new/10.mp3"});
+    TrackQueue queue;
+    queue.replace({"/q/a.mp3", "/q/b.mp3", "/q/c.mp3", "/q/d.mp3"});
+    const auto order = [&] {
+        std::string out;
+        for (int row = 0; row < queue.size(); ++row)
+            out += (out.empty() ? "" : " ") +
+                   QFileInfo(QFile::decodeName(queue.at(row).path)).fileName().toStdString();
+        return out;
+    };
+    struct Move {
+        QList<int> dragged;
+        int onto; // the row dropped before; -1 at the end
+        std::string order;
+    } moves[] = {
+        {{0}, 2, "b.mp3 a.mp3 c.mp3 d.mp3"},
+        {{3}, 0, "d.mp3 b.mp3 a.mp3 c.mp3"},
+        {{1, 2}, -1, "d.mp3 c.mp3 b.mp3 a.mp3"},
+        {{2}, 2, "d.mp3 c.mp3 b.mp3 a.mp3"}, // onto itself: nothing
+    };
+    for (const Move& m : moves) {
+        QModelIndexList dragged;
+        for (int row : m.dragged)
+            dragged.append(queue.index(row, 0));
+        std::unique_ptr<QMimeData> data(queue.mimeData(dragged));
+        EXPECT_TRUE(queue.dropMimeData(data.get(), Qt::MoveAction, m.onto, 0, {}));
+        EXPECT_EQ(order(), m.order);
+    }
+    // Files and folders from outside are added where dropped, a folder as its tracks.
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QFile::decodeName(tree.path("new")))});
+    QSignalSpy dropped(&queue, &TrackQueue::filesDropped);
+    EXPECT_TRUE(queue.dropMimeData(&files, Qt::CopyAction, 1, 0, {}));
+    EXPECT_EQ(order(), "d.mp3 2.mp3 10.mp3 c.mp3 b.mp3 a.mp3");
+    ASSERT_EQ(dropped.count(), 1);
+    EXPECT_EQ(dropped.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(dropped.at(0).at(1).toInt(), 2);
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.org/a.mp3"))});
+    EXPECT_FALSE(queue.canDropMimeData(&web, Qt::CopyAction, -1, 0, {}));
 }
 
 } // namespace
