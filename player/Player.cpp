@@ -57,6 +57,7 @@ struct Player::TrackOpening {
     bool opened = false;
     // The entry opened, or the last one tried; those tried before it that would not open.
     quint64 entryId = 0;
+    int tried = 0;
     QList<quint64> failedIds;
     TrackDetails track;
     QByteArray path;
@@ -85,11 +86,8 @@ Player::Player(Decoder& decoder, CallsOn callsOn, QObject* parent)
     pollTimer_.setInterval(pollIntervalMs);
     connect(&pollTimer_, &QTimer::timeout, this, &Player::poll);
     connect(&queue_, &TrackQueue::orderChanged, this, &Player::queueChanged);
-    // Dropped on the queue while nothing plays: they play.
-    connect(&queue_, &TrackQueue::filesDropped, this, [this](int row, int) {
-        if (!trackOpen_)
-            playEntry(row);
-    });
+    connect(&queue_, &TrackQueue::filesDropped, this,
+            [this](int row, const QList<QByteArray>& paths) { enqueueFiles(paths, row); });
 }
 
 // The library's thread ends here, before any field a late result would touch is gone.
@@ -157,26 +155,50 @@ void Player::openFile(const QByteArray& path) {
     startEntries({0});
 }
 
+// A folder is walked on the library's thread, in turn with its calls: a large one on a slow
+// disk must not hold up the window.
 void Player::openFiles(const QList<QByteArray>& names) {
     if (names.size() == 1 && !FolderWalk::isFolder(names.first())) {
         openFile(names.first());
         return;
     }
-    queue_.replace(FolderWalk::tracksOf(names));
-    if (queue_.isEmpty()) {
-        // A folder with nothing to play: as a file that cannot be opened.
-        queue_.replace(names.mid(0, 1));
-    }
-    startEntries(queue_.rowsFrom(0, false));
+    struct QueueStart {
+        QList<QByteArray> tracks;
+        TrackOpening opening;
+    };
+    library_->call(
+        [this, names](Decoder& library) {
+            QueueStart start;
+            start.tracks = FolderWalk::tracksOf(names);
+            // Nothing to play in it: it fails as a file that cannot be opened does.
+            if (start.tracks.isEmpty())
+                start.tracks = names.mid(0, 1);
+            QList<Candidate> list;
+            for (const QByteArray& path : start.tracks)
+                list.append(Candidate{0, path});
+            start.opening = startCallsOn(library, list);
+            return start;
+        },
+        [this](QueueStart start) {
+            queue_.replace(start.tracks);
+            const int tried = start.opening.tried;
+            start.opening.entryId = tried > 0 ? queue_.at(tried - 1).id : 0;
+            start.opening.failedIds.clear();
+            for (int row = 0; row < tried - (start.opening.opened ? 1 : 0); ++row)
+                start.opening.failedIds.append(queue_.at(row).id);
+            applyOpening(start.opening);
+        });
 }
 
-void Player::enqueueFiles(const QList<QByteArray>& names) {
-    const QList<QByteArray> tracks = FolderWalk::tracksOf(names);
-    if (tracks.isEmpty())
-        return;
-    const int first = queue_.insert(tracks);
-    if (!trackOpen_)
-        startEntries(queue_.rowsFrom(first, false));
+void Player::enqueueFiles(const QList<QByteArray>& names, int row) {
+    library_->call([names](Decoder&) { return FolderWalk::tracksOf(names); },
+                   [this, row](const QList<QByteArray>& tracks) {
+                       if (tracks.isEmpty())
+                           return;
+                       const int first = queue_.insert(tracks, row);
+                       if (!trackOpen_)
+                           startEntries(queue_.rowsFrom(first, false));
+                   });
 }
 
 void Player::playEntry(int row) {
@@ -290,6 +312,7 @@ Player::TrackOpening Player::startCallsOn(Decoder& library, const QList<Candidat
         opening.track = TrackDetails::fromRecord(record);
         opening.path = QByteArray(bytes.constData());
         opening.entryId = candidate.id;
+        ++opening.tried;
         view_.trackOpen = start.opened;
         view_.track = opening.track;
         if (start.opened)

@@ -125,8 +125,9 @@ class Player : public QObject {
     // Several files or folders: the queue becomes the tracks they hold, and the first of them
     // that opens plays. One file is opened as openFile does.
     void openFiles(const QList<QByteArray>& names);
-    // Adds the tracks these hold to the end of the queue; plays them when nothing is open.
-    void enqueueFiles(const QList<QByteArray>& names);
+    // Adds the tracks these hold to the queue (before row, else at its end); plays them when
+    // nothing is open.
+    void enqueueFiles(const QList<QByteArray>& names, int row = -1);
     // Plays the queue's entry at row (or, if it cannot be opened, the next one that can).
     void playEntry(int row);
     void removeEntry(int row);

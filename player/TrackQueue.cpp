@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TrackQueue.h"
 
-#include "FolderWalk.h"
 #include "TrackTitle.h"
 
 #include <QDataStream>
@@ -318,10 +317,9 @@ bool TrackQueue::dropMimeData(const QMimeData* data, Qt::DropAction action, int 
         }
         return true;
     }
-    const QList<QByteArray> tracks = FolderWalk::tracksOf(droppedPaths(data));
-    if (tracks.isEmpty())
+    const QList<QByteArray> paths = droppedPaths(data);
+    if (paths.isEmpty())
         return false;
-    const int first = insert(tracks, row);
-    emit filesDropped(first, int(tracks.size()));
+    emit filesDropped(row, paths);
     return true;
 }

@@ -84,8 +84,8 @@ class TrackQueue : public QAbstractListModel {
   signals:
     // The current entry, or what comes next or before it, changed.
     void orderChanged();
-    // Files dropped from outside: added at this row.
-    void filesDropped(int row, int count);
+    // Files or folders dropped from outside, to be added before this row.
+    void filesDropped(int row, const QList<QByteArray>& paths);
 
   private:
     void touchRow(int row);

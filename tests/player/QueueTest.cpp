@@ -345,6 +345,20 @@ TEST(Queue, EditsWhilePlayingKeepTheOrderAroundTheCurrentTrack) {
     EXPECT_EQ(q.changes(), "close open(/q/1.mp3) play");
 }
 
+// Files and folders dropped on the queue are added where dropped, a folder as its tracks.
+TEST(Queue, FilesDroppedOnTheQueueAreAddedWhereDropped) {
+    Tree tree({"new/2.mp3", "new/10.mp3"});
+    QueueFixture q(2);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QFile::decodeName(tree.path("new")))});
+    EXPECT_TRUE(q.player.queue().dropMimeData(&files, Qt::CopyAction, 1, 0, {}));
+    EXPECT_EQ(tree.relative(FolderWalk::tracksOf({tree.path("new")})), "new/2.mp3 | new/10.mp3");
+    ASSERT_EQ(q.player.queue().size(), 4);
+    EXPECT_EQ(q.player.queue().at(1).path, tree.path("new/2.mp3"));
+    EXPECT_EQ(q.player.queue().at(2).path, tree.path("new/10.mp3"));
+    EXPECT_EQ(q.changes(), ""); // what plays plays on
+}
+
 TEST(Queue, EnqueueAddsAndPlaysOnlyWhenNothingIsOpen) {
     PlayerFixture p;
     p.player.enqueueFiles({"/q/1.mp3", "/q/2.mp3"});
@@ -378,9 +392,8 @@ TEST(Queue, EachEntryKeepsItsIdAndWhatIsKnownOfIt) {
 
 namespace {
 
-// The pane's drags and drops reach the queue as its own rows (reordered) or as files (added).
-TEST(TrackQueue, DropsReorderItsRowsAndAddFiles) {
-    Tree tree({"new/2.mp3", "new/10.mp3"});
+// The pane's drags of its own rows reorder them.
+TEST(TrackQueue, DraggedRowsAreReordered) {
     TrackQueue queue;
     queue.replace({"/q/a.mp3", "/q/b.mp3", "/q/c.mp3", "/q/d.mp3"});
     const auto order = [&] {
@@ -408,15 +421,6 @@ TEST(TrackQueue, DropsReorderItsRowsAndAddFiles) {
         EXPECT_TRUE(queue.dropMimeData(data.get(), Qt::MoveAction, m.onto, 0, {}));
         EXPECT_EQ(order(), m.order);
     }
-    // Files and folders from outside are added where dropped, a folder as its tracks.
-    QMimeData files;
-    files.setUrls({QUrl::fromLocalFile(QFile::decodeName(tree.path("new")))});
-    QSignalSpy dropped(&queue, &TrackQueue::filesDropped);
-    EXPECT_TRUE(queue.dropMimeData(&files, Qt::CopyAction, 1, 0, {}));
-    EXPECT_EQ(order(), "d.mp3 2.mp3 10.mp3 c.mp3 b.mp3 a.mp3");
-    ASSERT_EQ(dropped.count(), 1);
-    EXPECT_EQ(dropped.at(0).at(0).toInt(), 1);
-    EXPECT_EQ(dropped.at(0).at(1).toInt(), 2);
     QMimeData web;
     web.setUrls({QUrl(QStringLiteral("https://example.org/a.mp3"))});
     EXPECT_FALSE(queue.canDropMimeData(&web, Qt::CopyAction, -1, 0, {}));
