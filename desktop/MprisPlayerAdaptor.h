@@ -34,7 +34,7 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     QString playbackStatus() const { return service_->playbackStatus(); }
     QString loopStatus() const { return service_->loopStatus(); }
     void setLoopStatus(const QString& status) { service_->setLoopStatus(status); }
-    // One track at its own speed, never shuffled: a change is ignored, but a rate of 0 pauses.
+    // At its own speed, never shuffled: a change is ignored, but a rate of 0 pauses.
     double rate() const { return 1.0; }
     void setRate(double rate) { service_->setRate(rate); }
     bool shuffle() const { return false; }
@@ -43,14 +43,14 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     double volume() const { return service_->volume(); }
     void setVolume(double volume) { service_->setVolume(volume); }
     qlonglong position() const { return service_->position(); }
-    bool canGoNext() const { return false; }
-    bool canGoPrevious() const { return false; }
+    bool canGoNext() const { return service_->canGoNext(); }
+    bool canGoPrevious() const { return service_->canGoPrevious(); }
     bool trackOpen() const { return service_->trackOpen(); }
     bool canControl() const { return true; }
 
   public slots:
-    void Next() {}
-    void Previous() {}
+    void Next() { service_->next(); }
+    void Previous() { service_->previous(); }
     void Play() { service_->play(); }
     void Pause() { service_->pause(); }
     void PlayPause() { service_->playPause(); }

@@ -3,9 +3,11 @@
 #include "MprisService.h"
 
 #include "CoverArt.h"
+#include "FolderWalk.h"
 #include "MprisPlayerAdaptor.h"
 #include "MprisRootAdaptor.h"
 #include "Player.h"
+#include "QueueAdaptor.h"
 #include "RunningPlayer.h"
 #include "TagReader.h"
 
@@ -64,6 +66,7 @@ MprisService::MprisService(Player& player, QObject* parent)
     : QObject(parent), player_(player), bus_(QString()) {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
+    new QueueAdaptor(this);
     connect(&player_, &Player::trackChanged, this, [this] {
         ++trackNumber_;
         if (tagsWanted_)
@@ -78,6 +81,8 @@ MprisService::MprisService(Player& player, QObject* parent)
     connect(&player_, &Player::lengthChanged, this, &MprisService::announceSoon);
     connect(&player_, &Player::transportEnabledChanged, this, &MprisService::announceSoon);
     connect(&player_, &Player::repeatChanged, this, &MprisService::announceSoon);
+    connect(&player_, &Player::loopsQueueChanged, this, &MprisService::announceSoon);
+    connect(&player_, &Player::navigationChanged, this, &MprisService::announceSoon);
     connect(&player_, &Player::volumeChanged, this, &MprisService::announceSoon);
     announced_ = playerProperties();
 }
@@ -140,17 +145,21 @@ QString MprisService::playbackStatus() const {
     }
 }
 
+// Repeat loops the track, whatever the queue does.
 QString MprisService::loopStatus() const {
-    return player_.repeat() ? QStringLiteral("Track") : QStringLiteral("None");
+    if (player_.repeat())
+        return QStringLiteral("Track");
+    return player_.loopsQueue() ? QStringLiteral("Playlist") : QStringLiteral("None");
 }
 
-// Only the track repeats; the one track is the whole playlist, so looping that repeats it too.
 void MprisService::setLoopStatus(const QString& status) {
-    const bool repeat = status == QLatin1String("Track") || status == QLatin1String("Playlist");
-    if (repeat || status == QLatin1String("None")) {
-        if (repeat != player_.repeat())
-            player_.toggleRepeat();
-    }
+    const bool track = status == QLatin1String("Track");
+    const bool playlist = status == QLatin1String("Playlist");
+    if (!track && !playlist && status != QLatin1String("None"))
+        return;
+    if (track != player_.repeat())
+        player_.toggleRepeat();
+    player_.setLoopsQueue(playlist);
 }
 
 double MprisService::volume() const {
@@ -252,6 +261,22 @@ bool MprisService::trackOpen() const {
     return player_.trackOpen();
 }
 
+bool MprisService::canGoNext() const {
+    return player_.canGoNext();
+}
+
+bool MprisService::canGoPrevious() const {
+    return player_.canGoPrevious();
+}
+
+void MprisService::next() {
+    player_.next();
+}
+
+void MprisService::previous() {
+    player_.previous();
+}
+
 // The window's buttons work only while a track is open; so do these.
 void MprisService::play() {
     if (player_.trackOpen())
@@ -288,6 +313,46 @@ void MprisService::setPosition(const QDBusObjectPath& track, qlonglong position)
     player_.seekToSecond(toSeconds(position));
 }
 
+// The local file a file:// URI names, its name as bytes; empty when it names none.
+static QByteArray localPathOf(const QString& uri) {
+    QUrl url(uri, QUrl::StrictMode);
+    if (url.isValid() && url.host() == QLatin1String("localhost"))
+        url.setHost(QString());
+    // The percent-encoded bytes, not the text: a name that is not UTF-8 stays the file's name.
+    const QByteArray path =
+        url.isValid() && url.isLocalFile() && url.host().isEmpty()
+            ? QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+            : QByteArray();
+    return path.startsWith('/') && !path.contains('\0') ? path : QByteArray();
+}
+
+// Files that cannot be opened are left out, and a list with nothing left is refused, before
+// what plays is touched.
+void MprisService::openUris(const QStringList& uris, bool enqueue) {
+    QList<QByteArray> paths;
+    for (const QString& uri : uris) {
+        const QByteArray path = localPathOf(uri);
+        if (!path.isEmpty())
+            paths.append(path);
+    }
+    QList<QByteArray> tracks;
+    for (const QByteArray& track : FolderWalk::tracksOf(paths)) {
+        if (cannotOpenReason(track.toStdString()).empty())
+            tracks.append(track);
+    }
+    if (tracks.isEmpty()) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs,
+                           paths.isEmpty()
+                               ? QStringLiteral("zemplay opens local files only (file:// URIs)")
+                               : QStringLiteral("cannot open %1: nothing to play")
+                                     .arg(QFile::decodeName(paths.first())));
+        return;
+    }
+    QTimer::singleShot(0, this,
+                       [this, tracks, enqueue] { emit openSeveralRequested(tracks, enqueue); });
+}
+
 // A file that cannot be opened is refused here, before the playing track is closed.
 void MprisService::openUri(const QString& uri) {
     QUrl url(uri, QUrl::StrictMode);
@@ -322,7 +387,9 @@ void MprisService::openUri(const QString& uri) {
 QDBusObjectPath MprisService::trackId() const {
     if (!player_.trackOpen())
         return QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
-    return QDBusObjectPath(QStringLiteral("/org/zemplay/Track/%1").arg(trackNumber_));
+    // One of its own for each entry of the queue, however often it plays.
+    return QDBusObjectPath(
+        QStringLiteral("/org/zemplay/Track/%1").arg(player_.queue().currentId()));
 }
 
 // Every property of the player interface that can change, except the position, which clients
@@ -334,6 +401,8 @@ QVariantMap MprisService::playerProperties() const {
             {QStringLiteral("LoopStatus"), loopStatus()},
             {QStringLiteral("Volume"), volume()},
             {QStringLiteral("Metadata"), metadata},
+            {QStringLiteral("CanGoNext"), canGoNext()},
+            {QStringLiteral("CanGoPrevious"), canGoPrevious()},
             {QStringLiteral("CanPlay"), trackOpen()},
             {QStringLiteral("CanPause"), trackOpen()},
             {QStringLiteral("CanSeek"), trackOpen()}};

@@ -55,6 +55,10 @@ class MprisService : public QObject, protected QDBusContext {
     // this track and every later one, and they are announced when they come.
     QVariantMap metadata();
     bool trackOpen() const;
+    bool canGoNext() const;
+    bool canGoPrevious() const;
+    void next();
+    void previous();
     void play();
     void pause();
     void playPause();
@@ -62,6 +66,9 @@ class MprisService : public QObject, protected QDBusContext {
     void seek(qlonglong offset);
     void setPosition(const QDBusObjectPath& track, qlonglong position);
     void openUri(const QString& uri);
+    // Several files or folders at once; with enqueue, added to the queue.
+    void openUris(const QStringList& uris, bool enqueue);
+    static constexpr const char* queueInterface = "io.github.zemplay.Queue";
 
   signals:
     void raiseRequested();
@@ -69,6 +76,8 @@ class MprisService : public QObject, protected QDBusContext {
     // A local file to open as if the user had picked it; its name as bytes, which need not be
     // UTF-8.
     void openRequested(const QByteArray& path);
+    // Several, as openRequested; with enqueue, to be added to the queue.
+    void openSeveralRequested(const QList<QByteArray>& paths, bool enqueue);
     // Relayed by the player adaptor as Seeked.
     void seeked(qlonglong position);
 

@@ -14,12 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace {
 
 constexpr const char* kService = "org.mpris.MediaPlayer2.zemplay";
 constexpr const char* kPath = "/org/mpris/MediaPlayer2";
+constexpr const char* kQueueInterface = "io.github.zemplay.Queue";
 // A running player answers in milliseconds; one that is stuck must not hold this start long.
 constexpr int kAnswerMs = 3000;
 // How often a start waiting for the session's player looks for it on the bus.
@@ -153,25 +155,18 @@ std::string cannotOpenReason(const std::string& path) {
     return {};
 }
 
-HandOver handOverToRunningPlayer(const std::string& commandLine, const FileCheck& cannotOpen,
-                                 int waitMs) {
-    // Only the launcher's own signal handling counts; the bus connection leaves it alone.
-    dbus_connection_set_change_sigpipe(false);
-    Error error;
-    Bus bus;
-    bus.connection = dbus_bus_get_private(DBUS_BUS_SESSION, &error.error);
-    if (!bus.connection)
-        return {HandOver::Outcome::NoSessionBus, error.text()};
-    dbus_connection_set_exit_on_disconnect(bus.connection, false);
+namespace {
 
+// The player that holds the session's name, waiting up to waitMs for it to take it; nothing
+// when there is none to hand over to (outcome says why).
+std::optional<HandOver> findRunningPlayer(DBusConnection* bus, int waitMs, std::string& player) {
     // The player that claimed the session may still be loading its window: wait for its name,
     // unless it ends first and leaves the session to this start.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    std::string player;
     for (;;) {
         Error lookup;
-        DBusMessage* reply = call(bus.connection, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
-                                  DBUS_INTERFACE_DBUS, "GetNameOwner", kService, lookup);
+        DBusMessage* reply = call(bus, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS,
+                                  "GetNameOwner", kService, lookup);
         const char* owner = nullptr;
         if (reply && dbus_message_get_args(reply, &lookup.error, DBUS_TYPE_STRING, &owner,
                                            DBUS_TYPE_INVALID))
@@ -179,14 +174,39 @@ HandOver handOverToRunningPlayer(const std::string& commandLine, const FileCheck
         if (reply)
             dbus_message_unref(reply);
         if (!player.empty())
-            break;
+            return std::nullopt;
         if (std::chrono::steady_clock::now() >= giveUp)
-            return {waitMs > 0 ? HandOver::Outcome::Failed : HandOver::Outcome::NoRunningPlayer,
-                    waitMs > 0 ? "the session's player did not come onto the bus" : lookup.text()};
+            return HandOver{
+                waitMs > 0 ? HandOver::Outcome::Failed : HandOver::Outcome::NoRunningPlayer,
+                waitMs > 0 ? "the session's player did not come onto the bus" : lookup.text()};
         if (claimSession() == SessionClaim::Claimed)
-            return {HandOver::Outcome::NoRunningPlayer, {}};
+            return HandOver{HandOver::Outcome::NoRunningPlayer, {}};
         std::this_thread::sleep_for(kLookAgain);
     }
+}
+
+// The session bus, private to this start; nothing with the reason when there is none.
+DBusConnection* sessionBus(Error& error) {
+    // Only the launcher's own signal handling counts; the bus connection leaves it alone.
+    dbus_connection_set_change_sigpipe(false);
+    DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error.error);
+    if (bus)
+        dbus_connection_set_exit_on_disconnect(bus, false);
+    return bus;
+}
+
+} // namespace
+
+HandOver handOverToRunningPlayer(const std::string& commandLine, const FileCheck& cannotOpen,
+                                 int waitMs) {
+    Error error;
+    Bus bus;
+    bus.connection = sessionBus(error);
+    if (!bus.connection)
+        return {HandOver::Outcome::NoSessionBus, error.text()};
+    std::string player;
+    if (std::optional<HandOver> none = findRunningPlayer(bus.connection, waitMs, player))
+        return *none;
     if (!commandLine.empty() && cannotOpen) {
         if (const std::string why = cannotOpen(); !why.empty())
             return {HandOver::Outcome::CannotOpen, "cannot open " + commandLine + ": " + why};
@@ -216,5 +236,52 @@ HandOver handOverToRunningPlayer(const std::string& commandLine, const FileCheck
         dbus_message_unref(reply);
     else if (commandLine.empty())
         return {HandOver::Outcome::Failed, error.text()};
+    return {HandOver::Outcome::HandedOver, {}};
+}
+
+HandOver handOverToRunningPlayer(const std::vector<std::string>& names, bool enqueue, int waitMs) {
+    Error error;
+    Bus bus;
+    bus.connection = sessionBus(error);
+    if (!bus.connection)
+        return {HandOver::Outcome::NoSessionBus, error.text()};
+    std::string player;
+    if (std::optional<HandOver> none = findRunningPlayer(bus.connection, waitMs, player))
+        return *none;
+    std::vector<std::string> uris;
+    for (const std::string& name : names) {
+        // A relative path has no start folder to resolve against: that start plays it itself.
+        if (name.empty() || name.front() != '/')
+            return {HandOver::Outcome::Failed, "no absolute path for " + name};
+        uris.push_back(fileUri(name));
+    }
+    DBusMessage* message = dbus_message_new_method_call(player.c_str(), kPath, kQueueInterface,
+                                                        enqueue ? "Enqueue" : "Open");
+    if (!message)
+        return {HandOver::Outcome::Failed, "out of memory"};
+    dbus_message_set_auto_start(message, false);
+    DBusMessageIter arguments;
+    DBusMessageIter list;
+    dbus_message_iter_init_append(message, &arguments);
+    dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING,
+                                     &list);
+    for (const std::string& uri : uris) {
+        const char* text = uri.c_str();
+        dbus_message_iter_append_basic(&list, DBUS_TYPE_STRING, &text);
+    }
+    dbus_message_iter_close_container(&arguments, &list);
+    DBusMessage* reply =
+        dbus_connection_send_with_reply_and_block(bus.connection, message, kAnswerMs, &error.error);
+    dbus_message_unref(message);
+    if (!reply) {
+        if (dbus_error_has_name(&error.error, DBUS_ERROR_INVALID_ARGS))
+            return {HandOver::Outcome::CannotOpen, error.error.message};
+        return {HandOver::Outcome::Failed, error.text()};
+    }
+    dbus_message_unref(reply);
+    reply = call(bus.connection, player.c_str(), kPath, "org.mpris.MediaPlayer2", "Raise", nullptr,
+                 error);
+    if (reply)
+        dbus_message_unref(reply);
     return {HandOver::Outcome::HandedOver, {}};
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // One player per session. Before a start plays anything, it claims the session: a lock in
 // $XDG_RUNTIME_DIR (else /tmp/zemplay-UID) named after the session bus address, held for the
@@ -40,6 +41,12 @@ using FileCheck = std::function<std::string()>;
 // player that holds the session but has not yet taken its bus name; if its claim comes free
 // meanwhile, this start claims the session itself.
 HandOver handOverToRunningPlayer(const std::string& commandLine, const FileCheck& cannotOpen = {},
+                                 int waitMs = 0);
+
+// Several files or folders (absolute paths), or any number with enqueue: the running player's
+// queue becomes them, or with enqueue they are added to it. Files that cannot be opened are
+// the running player's to skip.
+HandOver handOverToRunningPlayer(const std::vector<std::string>& names, bool enqueue,
                                  int waitMs = 0);
 
 // Empty when path names a regular file this process can read; otherwise why not, as strerror

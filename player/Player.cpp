@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Player.h"
 
+#include "FolderWalk.h"
 #include "InlineLibraryCalls.h"
 #include "LibraryThread.h"
 #include "OpenFailure.h"
@@ -60,6 +61,10 @@ std::unique_ptr<LibraryCalls> libraryCalls(Decoder& decoder, Player::CallsOn cal
 struct Player::TrackOpening {
     bool closedPrevious = false;
     bool opened = false;
+    // The entry opened, or the last one tried; those tried before it that would not open.
+    quint64 entryId = 0;
+    int tried = 0;
+    QList<quint64> failedIds;
     TrackDetails track;
     QByteArray path;
     PlayCalls play;
@@ -78,6 +83,8 @@ struct Player::PollReport {
     bool replayTried = false;
     bool replayed = false;
     std::optional<TimingReading> timing;
+    // The queue went on to its next track.
+    std::optional<TrackOpening> advance;
 };
 
 Player::Player(Decoder& decoder, CallsOn callsOn, QObject* parent)
@@ -91,6 +98,9 @@ Player::Player(Decoder& decoder, CallsOn callsOn, QObject* parent)
     turnTimer_.setSingleShot(true);
     turnTimer_.setTimerType(Qt::PreciseTimer);
     connect(&turnTimer_, &QTimer::timeout, this, &Player::turnHeard);
+    connect(&queue_, &TrackQueue::orderChanged, this, &Player::queueChanged);
+    connect(&queue_, &TrackQueue::filesDropped, this,
+            [this](int row, const QList<QByteArray>& paths) { enqueueFiles(paths, row); });
 }
 
 // The library's thread ends here, before any field a late result would touch is gone.
@@ -112,7 +122,7 @@ bool Player::startLibrary() {
     if (volumeSentBack(volume, volume_, volumeMaximum))
         setVolume(int(volume));
     libraryStarted_ = true;
-    if (repeat_ || loudness_)
+    if (loopsTrack() || loudness_)
         sendPlaybackOptions();
     return true;
 }
@@ -120,7 +130,8 @@ bool Player::startLibrary() {
 void Player::sendPlaybackOptions() {
     if (!libraryStarted_)
         return;
-    const bool repeat = repeat_;
+    const bool repeat = loopsTrack();
+    loopSent_ = repeat;
     const int32_t flags =
         (repeat ? VBMP3_OPTION_LOOP : 0) | (loudness_ ? VBMP3_OPTION_TRACK_GAIN : 0);
     library_->call(
@@ -187,65 +198,237 @@ bool Player::closeLibrary() {
 
 // The launcher's head start makes the same track start ahead, from the same description.
 void Player::openFile(const QByteArray& path) {
+    queue_.replace({path});
+    startEntries({0});
+}
+
+// A folder is walked on the library's thread, in turn with its calls: a large one on a slow
+// disk must not hold up the window.
+void Player::openFiles(const QList<QByteArray>& names) {
+    if (names.size() == 1 && !FolderWalk::isFolder(names.first())) {
+        openFile(names.first());
+        return;
+    }
+    struct QueueStart {
+        QList<QByteArray> tracks;
+        TrackOpening opening;
+    };
     library_->call(
-        [this, path](Decoder& library) {
-            TrackOpening opening;
-            opening.closedPrevious = view_.trackOpen;
-            if (view_.trackOpen)
-                library.close();
-            // The path and the record are read back whether the open succeeded or not.
-            QByteArray bytes = path;
-            TrackInfo8 record = view_.track.toRecord();
-            const TrackStartCalls start = trackStartCalls(library, bytes.data(), &record);
-            opening.opened = start.opened;
-            opening.play = start.play;
-            opening.track = TrackDetails::fromRecord(record);
-            opening.path = QByteArray(bytes.constData());
-            view_.trackOpen = start.opened;
-            view_.track = opening.track;
-            if (opening.closedPrevious || start.opened)
-                view_.state = start.opened ? stateAfter(start.play) : stopped;
-            view_.polling = start.opened && pollingAfter(start.play).value_or(view_.polling);
-            // Read after the calls the head start makes ahead, so they stay the same calls.
-            if (start.opened)
-                opening.timing = readTiming(library, view_.loops);
-            else
-                opening.failure = QString::fromStdString(openFailureOf(library));
-            return opening;
+        [this, names](Decoder& library) {
+            QueueStart start;
+            start.tracks = FolderWalk::tracksOf(names);
+            // Nothing to play in it: it fails as a file that cannot be opened does.
+            if (start.tracks.isEmpty())
+                start.tracks = names.mid(0, 1);
+            QList<Candidate> list;
+            for (const QByteArray& path : start.tracks)
+                list.append(Candidate{0, path});
+            start.opening = startCallsOn(library, list);
+            return start;
         },
+        [this](QueueStart start) {
+            queue_.replace(start.tracks);
+            const int tried = start.opening.tried;
+            start.opening.entryId = tried > 0 ? queue_.at(tried - 1).id : 0;
+            start.opening.failedIds.clear();
+            for (int row = 0; row < tried - (start.opening.opened ? 1 : 0); ++row)
+                start.opening.failedIds.append(queue_.at(row).id);
+            applyOpening(start.opening);
+        });
+}
+
+void Player::enqueueFiles(const QList<QByteArray>& names, int row) {
+    library_->call([names](Decoder&) { return FolderWalk::tracksOf(names); },
+                   [this, row](const QList<QByteArray>& tracks) {
+                       if (tracks.isEmpty())
+                           return;
+                       const int first = queue_.insert(tracks, row);
+                       if (!trackOpen_)
+                           startEntries(queue_.rowsFrom(first, false));
+                   });
+}
+
+void Player::playEntry(int row) {
+    startEntries(queue_.rowsFrom(row, loopQueue_));
+}
+
+void Player::removeEntry(int row) {
+    queue_.remove(row);
+}
+
+void Player::moveEntry(int from, int to) {
+    queue_.move(from, to);
+}
+
+void Player::next() {
+    const QList<int> rows = queue_.rowsAfterCurrent(loopQueue_);
+    if (!rows.isEmpty())
+        startEntries(rows);
+}
+
+void Player::previous() {
+    const QList<int> rows = queue_.rowsBeforeCurrent(loopQueue_);
+    const bool inTrack = trackOpen_ && state_ != stopped;
+    if (inTrack && (rows.isEmpty() || heardMicroseconds() > restartAfterMicroseconds)) {
+        seekToSecond(0);
+        return;
+    }
+    if (!rows.isEmpty())
+        startEntries(rows);
+}
+
+bool Player::canGoNext() const {
+    return !queue_.rowsAfterCurrent(loopQueue_).isEmpty();
+}
+
+bool Player::canGoPrevious() const {
+    return (trackOpen_ && state_ != stopped) || !queue_.rowsBeforeCurrent(loopQueue_).isEmpty();
+}
+
+QByteArray Player::upcomingPath() const {
+    if (loopsTrack())
+        return trackOpen_ ? filePath_ : QByteArray();
+    const QList<int> rows = queue_.rowsAfterCurrent(loopQueue_);
+    return rows.isEmpty() ? QByteArray() : queue_.at(rows.first()).path;
+}
+
+void Player::setLoopsQueue(bool on) {
+    if (on == loopQueue_)
+        return;
+    loopQueue_ = on;
+    emit loopsQueueChanged(on);
+    queueChanged();
+}
+
+void Player::seekBy(int seconds) {
+    if (!seekEnabled_)
+        return;
+    const qint64 heard = heardMicroseconds() / 1000000;
+    seekToSecond(int32_t(std::clamp<qint64>(heard + seconds, 0, std::max(track_.length, 0))));
+}
+
+// A lone track that loops with the queue loops in the library, without a seam.
+bool Player::loopsTrack() const {
+    return repeat_ || (loopQueue_ && queue_.size() == 1);
+}
+
+void Player::queueChanged() {
+    if (loopsTrack() != loopSent_ && libraryStarted_)
+        sendPlaybackOptions();
+    const QByteArray upcoming = upcomingPath();
+    if (upcoming != upcoming_) {
+        upcoming_ = upcoming;
+        offerNextToLibrary(upcoming_);
+        emit upcomingChanged(upcoming_);
+    }
+    emit navigationChanged();
+}
+
+// The library has no call that takes the next file ahead yet: it is opened once the poll has
+// seen the current one end.
+void Player::offerNextToLibrary(const QByteArray&) {}
+
+QList<Player::Candidate> Player::candidates(const QList<int>& rows) const {
+    QList<Candidate> list;
+    for (int row : rows)
+        list.append(Candidate{queue_.at(row).id, queue_.at(row).path});
+    return list;
+}
+
+void Player::startEntries(const QList<int>& rows) {
+    if (rows.isEmpty())
+        return;
+    library_->call(
+        [this, list = candidates(rows)](Decoder& library) { return startCallsOn(library, list); },
         [this](const TrackOpening& opening) { applyOpening(opening); });
 }
 
-void Player::applyOpening(const TrackOpening& opening) {
+Player::TrackOpening Player::startCallsOn(Decoder& library, const QList<Candidate>& list) {
+    TrackOpening opening;
+    opening.closedPrevious = view_.trackOpen;
+    if (view_.trackOpen)
+        library.close();
+    TrackStartCalls start;
+    for (const Candidate& candidate : list) {
+        // The path and the record are read back whether the open succeeded or not.
+        QByteArray bytes = candidate.path;
+        TrackInfo8 record = view_.track.toRecord();
+        start = trackStartCalls(library, bytes.data(), &record);
+        opening.opened = start.opened;
+        opening.play = start.play;
+        opening.track = TrackDetails::fromRecord(record);
+        opening.path = QByteArray(bytes.constData());
+        opening.entryId = candidate.id;
+        ++opening.tried;
+        view_.trackOpen = start.opened;
+        view_.track = opening.track;
+        if (start.opened)
+            break;
+        opening.failedIds.append(candidate.id);
+        opening.failure = QString::fromStdString(openFailureOf(library));
+    }
+    if (opening.closedPrevious || start.opened)
+        view_.state = start.opened ? stateAfter(start.play) : stopped;
+    view_.polling = start.opened && pollingAfter(start.play).value_or(view_.polling);
+    // Read after the calls the head start makes ahead, so they stay the same calls.
+    if (start.opened)
+        opening.timing = readTiming(library, view_.loops);
+    return opening;
+}
+
+void Player::applyOpening(const TrackOpening& opening, bool showFailure) {
     if (opening.closedPrevious)
         setState(stopped);
-    trackOpen_ = opening.opened;
+    for (quint64 id : opening.failedIds)
+        queue_.markFailed(id, true);
+    if (opening.opened) {
+        openFailure_.clear();
+        showTrack(opening);
+        showPlayCalls(opening.play);
+        scheduleTurn();
+        return;
+    }
+    trackOpen_ = false;
+    track_ = opening.track;
+    lengthMicroseconds_ = 0;
+    if (showFailure) {
+        filePath_ = opening.path;
+        fileName_ = QFile::decodeName(filePath_);
+        queue_.setCurrent(opening.entryId);
+    }
+    emit trackChanged();
+    emit transportEnabledChanged(false);
+    clock_.take(TimingReading{});
+    // Without the failure text, the queue has run out of tracks that open: it ends as a
+    // track's end does.
+    if (showFailure) {
+        openFailure_ = opening.failure;
+        setTitle(QStringLiteral("(Sorry, I can't play.)"), true);
+        emit openFailed(filePath_, openFailure_);
+    }
+    setSeekEnabled(false);
+    setPolling(false);
+}
+
+// Where a track starts to sound; the seek bar starts again from 0.
+void Player::showTrack(const TrackOpening& opening) {
+    trackOpen_ = true;
     track_ = opening.track;
     filePath_ = opening.path;
     fileName_ = QFile::decodeName(filePath_);
-    lengthMicroseconds_ = 0;
-    openFailure_ = opening.failure;
+    lengthMicroseconds_ = framesToMicroseconds(opening.timing.lengthFrames, opening.timing.rate);
+    queue_.setCurrent(opening.entryId);
     emit trackChanged();
-    emit transportEnabledChanged(trackOpen_);
-
-    if (!trackOpen_) {
-        clock_.take(TimingReading{});
-        setTitle(QStringLiteral("(Sorry, I can't play.)"), true);
-        emit openFailed(filePath_, openFailure_);
-        setSeekEnabled(false);
-        setPolling(false);
-        return;
-    }
+    emit transportEnabledChanged(true);
     showSeekPosition(0);
     seekStepSeconds_ = stepSecondsFor(track_.length);
     seekMaximum_ = int(std::clamp<int64_t>(
         (int64_t(track_.length) + seekStepSeconds_ - 1) / seekStepSeconds_, 0, seekBarLimit));
     emit seekBarChanged(seekValue_, seekMaximum_, seekEnabled_);
-    setTitle(shownTitle(track_.title, fileName_), false);
+    const QString title = shownTitle(track_.title, fileName_);
+    setTitle(title, false);
+    queue_.describe(opening.entryId, title, std::max(track_.length, 0));
     clock_.take(opening.timing);
-    showPlayCalls(opening.play);
-    scheduleTurn();
-    lengthMicroseconds_ = framesToMicroseconds(opening.timing.lengthFrames, opening.timing.rate);
 }
 
 void Player::play() {
@@ -371,6 +554,7 @@ void Player::toggleRepeat() {
     repeat_ = !repeat_;
     emit repeatChanged(repeat_);
     sendPlaybackOptions();
+    queueChanged();
 }
 
 void Player::toggleLoudness() {
@@ -411,10 +595,13 @@ void Player::poll() {
     if (pollPending_)
         return;
     pollPending_ = true;
-    const bool repeat = repeat_;
+    const bool repeat = loopsTrack();
     const bool fromRunningPoll = polling();
+    QList<Candidate> following;
+    if (!repeat)
+        following = candidates(queue_.rowsAfterCurrent(loopQueue_));
     library_->call(
-        [this, repeat, fromRunningPoll](Decoder& library) {
+        [this, repeat, fromRunningPoll, following](Decoder& library) {
             PollReport report;
             // A command queued before this poll has ended playback: the poll was not meant to
             // run any more.
@@ -428,6 +615,10 @@ void Player::poll() {
                 // The track has ended, or playback stopped for another reason. A file that ended
                 // early now tells the length it really had.
                 report.timing = readTiming(library, view_.loops);
+                if (!following.isEmpty()) {
+                    report.advance = startCallsOn(library, following);
+                    return report;
+                }
                 report.replayTried = repeat;
                 report.replayed = repeat && library.play() != 0;
                 view_.polling = report.replayed;
@@ -458,6 +649,11 @@ void Player::applyPoll(const PollReport& report) {
     if (report.skipped)
         return;
     showState(report.state);
+    if (report.advance) {
+        clock_.stop();
+        applyOpening(*report.advance, false);
+        return;
+    }
     if (report.state.state == stopped) {
         if (report.timing)
             takeLength(*report.timing);

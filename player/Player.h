@@ -8,9 +8,11 @@
 #include "StartCalls.h"
 #include "StartDefaults.h"
 #include "TrackDetails.h"
+#include "TrackQueue.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -112,11 +114,43 @@ class Player : public QObject {
     // Asks the library its version; libraryVersionRead answers.
     void askLibraryVersion();
 
+    // The tracks to play in turn; the current one is the one open (or last tried).
+    TrackQueue& queue() { return queue_; }
+    const TrackQueue& queue() const { return queue_; }
+    // At the end of the queue, its first track follows its last.
+    bool loopsQueue() const { return loopQueue_; }
+    // Whether next() and previous() would do anything now.
+    bool canGoNext() const;
+    bool canGoPrevious() const;
+    // The file that follows the current one when it ends, as things stand; empty when playback
+    // would end there. The same file again when it loops.
+    QByteArray upcomingPath() const;
+    // How far into a track previous() goes back to its start rather than to the track before.
+    static constexpr qint64 restartAfterMicroseconds = 3000000;
+
   public slots:
     // Closes the open track, opens this one and plays it.
     void openFile(const QByteArray& path);
     void openFile(const QString& path) { openFile(QFile::encodeName(path)); }
     void openFile(const char* path) { openFile(QByteArray(path)); }
+    // Several files or folders: the queue becomes the tracks they hold, and the first of them
+    // that opens plays. One file is opened as openFile does.
+    void openFiles(const QList<QByteArray>& names);
+    // Adds the tracks these hold to the queue (before row, else at its end); plays them when
+    // nothing is open.
+    void enqueueFiles(const QList<QByteArray>& names, int row = -1);
+    // Plays the queue's entry at row (or, if it cannot be opened, the next one that can).
+    void playEntry(int row);
+    void removeEntry(int row);
+    void moveEntry(int from, int to);
+    // The next entry that opens; with the queue looping, around its end.
+    void next();
+    // The start of the track when more than a few seconds in (or at the first), else the entry
+    // before.
+    void previous();
+    void setLoopsQueue(bool on);
+    // Seeks this many seconds from what is heard now, within the track.
+    void seekBy(int seconds);
     // Plays from the start when stopped, resumes when paused.
     void play();
     void pause();
@@ -168,6 +202,11 @@ class Player : public QObject {
     void lengthChanged();
     // In hundredths: 230 is version 2.3.
     void libraryVersionRead(int32_t version);
+    void loopsQueueChanged(bool on);
+    // canGoNext(), canGoPrevious() or upcomingPath() may have changed.
+    void navigationChanged();
+    // The file that would follow the current one is another now (upcomingPath()).
+    void upcomingChanged(const QByteArray& path);
 
   private:
     // What the jobs have done to the library, seen and changed by the jobs alone, in their
@@ -186,6 +225,10 @@ class Player : public QObject {
         int32_t position = 0;
     };
     struct TrackOpening;
+    struct Candidate {
+        quint64 id = 0;
+        QByteArray path;
+    };
     struct Pausing;
     struct PollReport;
 
@@ -194,7 +237,18 @@ class Player : public QObject {
     Pausing pauseCallsOn(Decoder& library);
     void showPausing(const Pausing& pausing);
 
-    void applyOpening(const TrackOpening& opening);
+    QList<Candidate> candidates(const QList<int>& rows) const;
+    // Closes what is open and starts the first of these that opens.
+    void startEntries(const QList<int>& rows);
+    TrackOpening startCallsOn(Decoder& library, const QList<Candidate>& candidates);
+    void applyOpening(const TrackOpening& opening, bool showFailure = true);
+    // Everything the user sees of the track that sounds: the title, the seek bar, the file,
+    // the length, the current entry. Changes at once when a track is opened.
+    void showTrack(const TrackOpening& opening);
+    bool loopsTrack() const;
+    void queueChanged();
+    // Tells the library which file follows the current one (empty: none), whenever that changes.
+    void offerNextToLibrary(const QByteArray& path);
     void applyPoll(const PollReport& report);
     void takeLength(const TimingReading& reading);
     void showState(const StateReport& report);
@@ -237,6 +291,11 @@ class Player : public QObject {
     QString fileName_;
     TrackDetails track_;
     bool repeat_ = false;
+    bool loopQueue_ = false;
+    // What the library was last told: it loops the track by itself.
+    bool loopSent_ = false;
+    QByteArray upcoming_;
+    TrackQueue queue_;
     bool loudness_ = false;
     // Calls before the library's start would come before its first call.
     bool libraryStarted_ = false;

@@ -3,6 +3,7 @@
 #include "FileDropTarget.h"
 
 #include "OpenableFiles.h"
+#include "TrackQueue.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -18,26 +19,23 @@ FileDropTarget::FileDropTarget(QWidget* window, Handler handler)
     window->installEventFilter(this);
 }
 
-QByteArray FileDropTarget::droppedFile(const QMimeData* data) {
-    if (!data || !data->hasUrls())
-        return {};
-    const QList<QUrl> urls = data->urls();
-    if (urls.isEmpty() || !urls.first().isLocalFile())
-        return {};
-    // The percent-encoded bytes, not the text: a name that is not UTF-8 stays the file's name.
-    const QByteArray path =
-        QByteArray::fromPercentEncoding(urls.first().path(QUrl::FullyEncoded).toLatin1());
-    struct stat status {};
-    const bool openable = !path.contains('\0') && ::stat(path.constData(), &status) == 0 &&
-                          S_ISREG(status.st_mode) &&
-                          OpenableFiles::hasOpenableName(QFile::decodeName(path));
-    return openable ? path : QByteArray();
+QList<QByteArray> FileDropTarget::droppedFiles(const QMimeData* data) {
+    QList<QByteArray> taken;
+    for (const QByteArray& path : TrackQueue::droppedPaths(data)) {
+        struct stat status {};
+        if (::stat(path.constData(), &status) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode) ||
+            (S_ISREG(status.st_mode) && OpenableFiles::hasOpenableName(QFile::decodeName(path))))
+            taken.append(path);
+    }
+    return taken;
 }
 
 bool FileDropTarget::acceptAsCopy(QDropEvent& event) {
     // While a dialog holds the window (the open dialog, About, a message) nothing is opened
     // behind its back.
-    if (QApplication::activeModalWidget() || droppedFile(event.mimeData()).isEmpty()) {
+    if (QApplication::activeModalWidget() || droppedFiles(event.mimeData()).isEmpty()) {
         event.ignore();
         return false;
     }
@@ -65,7 +63,7 @@ bool FileDropTarget::eventFilter(QObject* watched, QEvent* event) {
         if (acceptAsCopy(drop)) {
             // The source waits for the drop to finish: open the file after it has.
             QMetaObject::invokeMethod(
-                this, [this, path = droppedFile(drop.mimeData())] { handler_(path); },
+                this, [this, paths = droppedFiles(drop.mimeData())] { handler_(paths); },
                 Qt::QueuedConnection);
         }
         return true;

@@ -10,6 +10,7 @@
 #include "KeyPreview.h"
 #include "OpenDialog.h"
 #include "OvalShape.h"
+#include "QueuePane.h"
 #include "ScrollBar.h"
 #include "Settings.h"
 #include "ShortcutKey.h"
@@ -31,8 +32,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +50,10 @@ namespace {
 constexpr int kClientWidth = 176;
 constexpr int kClientHeight = 56;
 constexpr int kWideClientWidth = 216;
+// The queue pane below the controls.
+constexpr int kQueuePaneHeight = 132;
+// Left and Right, while no scroll bar has the focus.
+constexpr int kSeekKeySeconds = 5;
 
 QPushButton* glyphButton(QWidget* parent, const char* name, const char* const* xpm,
                          const QString& tip) {
@@ -129,7 +136,7 @@ MainWindow::MainWindow(Decoder& decoder, Player::CallsOn callsOn, QWidget* paren
     layOutControls();
     connectPlayer();
     new KeyPreview(this, [this](const QKeyEvent& event) { handleShortcut(event); });
-    new FileDropTarget(this, [this](const QByteArray& path) { openPickedFile(path); });
+    new FileDropTarget(this, [this](const QList<QByteArray>& paths) { openPickedFiles(paths); });
     new ControlDescriptions({playButton_, pauseButton_, stopButton_, openButton_, titleBox_,
                              seekBar_, volumeBar_, repeatMark_, analyzerBox_},
                             player_, this);
@@ -166,6 +173,8 @@ void MainWindow::createControls() {
     topLine_->setObjectName(QStringLiteral("topLine"));
     analyzerBox_ = new AnalyzerBox(central);
     analyzerBox_->setObjectName(QStringLiteral("analyzerBox"));
+    queuePane_ = new QueuePane(player_, central);
+    queuePane_->hide();
 
     showSeekBar(player_.seekValue(), player_.seekMaximum(), player_.seekEnabled());
     for (QPushButton* button : {playButton_, pauseButton_, stopButton_})
@@ -190,6 +199,11 @@ void MainWindow::createMenus() {
     menu_->setToolTipsVisible(true);
     analyzerAction_ = menu_->addAction(QStringLiteral("Analyzer(&Z)"));
     analyzerAction_->setCheckable(true);
+    tracksAction_ = menu_->addAction(QStringLiteral("Tracks(&T)"));
+    tracksAction_->setCheckable(true);
+    menu_->addSeparator();
+    nextAction_ = menu_->addAction(QStringLiteral("Next(&N)"));
+    previousAction_ = menu_->addAction(QStringLiteral("Previous(&P)"));
     menu_->addSeparator();
     quitAction_ = menu_->addAction(QStringLiteral("Quit(&Q)"));
     aboutAction_ = new QAction(QStringLiteral("Version(&A)"), this);
@@ -228,12 +242,25 @@ void MainWindow::layOutControls() {
     setTabOrder(openButton_, titleBox_);
     setTabOrder(titleBox_, volumeBar_);
     setTabOrder(volumeBar_, seekBar_);
+    setTabOrder(seekBar_, queuePane_->trackList());
 
     // Fixed size; the analyzer changes only the width.
     menuBar()->ensurePolished();
     const int menuHeight = menuBar()->isNativeMenuBar() ? 0 : menuBar()->sizeHint().height();
     centralWidget()->setFixedHeight(kClientHeight);
     setFixedSize(kClientWidth, menuHeight + kClientHeight);
+}
+
+// Fixed size: the analyzer widens the window, the queue pane makes it taller.
+void MainWindow::fitWindow() {
+    const int width = player_.analyzerOn() ? kWideClientWidth : kClientWidth;
+    const bool tracks = tracksAction_->isChecked();
+    const int height = kClientHeight + (tracks ? kQueuePaneHeight : 0);
+    const int menuHeight = menuBar()->isNativeMenuBar() ? 0 : menuBar()->sizeHint().height();
+    queuePane_->setGeometry(0, kClientHeight, width, kQueuePaneHeight);
+    queuePane_->setVisible(tracks);
+    centralWidget()->setFixedHeight(height);
+    setFixedSize(width, menuHeight + height);
 }
 
 void MainWindow::connectPlayer() {
@@ -249,6 +276,10 @@ void MainWindow::connectPlayer() {
     connect(repeatAction_, &QAction::triggered, &player_, &Player::toggleRepeat);
     connect(loudnessAction_, &QAction::triggered, &player_, &Player::toggleLoudness);
     connect(analyzerAction_, &QAction::triggered, &player_, &Player::toggleAnalyzer);
+    connect(tracksAction_, &QAction::triggered, this, &MainWindow::showTracks);
+    connect(nextAction_, &QAction::triggered, &player_, &Player::next);
+    connect(previousAction_, &QAction::triggered, &player_, &Player::previous);
+    connect(queuePane_, &QueuePane::addRequested, this, &MainWindow::chooseAndEnqueueFiles);
     connect(quitAction_, &QAction::triggered, this, &MainWindow::close);
     connect(aboutAction_, &QAction::triggered, this, &MainWindow::showAbout);
 
@@ -280,6 +311,12 @@ void MainWindow::connectPlayer() {
 
 // Modifiers do not matter, and the key goes on to the focused control.
 void MainWindow::handleShortcut(const QKeyEvent& event) {
+    // A focused scroll bar moves itself with these.
+    if ((event.key() == Qt::Key_Left || event.key() == Qt::Key_Right) &&
+        !qobject_cast<QScrollBar*>(focusWidget())) {
+        player_.seekBy(event.key() == Qt::Key_Left ? -kSeekKeySeconds : kSeekKeySeconds);
+        return;
+    }
     switch (shortcutLetter(event.key(), event.nativeScanCode())) {
     case Qt::Key_X:
         if (player_.trackOpen())
@@ -304,6 +341,15 @@ void MainWindow::handleShortcut(const QKeyEvent& event) {
         break;
     case Qt::Key_Z:
         player_.toggleAnalyzer();
+        break;
+    case Qt::Key_N:
+        player_.next();
+        break;
+    case Qt::Key_P:
+        player_.previous();
+        break;
+    case Qt::Key_T:
+        showTracks(!tracksAction_->isChecked());
         break;
     default:
         break;
@@ -352,26 +398,81 @@ void MainWindow::showVolume(int volume) {
 
 void MainWindow::showAnalyzer(bool on) {
     analyzerAction_->setChecked(on);
-    setFixedWidth(on ? kWideClientWidth : kClientWidth);
+    if (tracksAction_->isChecked())
+        fitWindow();
+    else
+        setFixedWidth(on ? kWideClientWidth : kClientWidth);
     dancer_->setShown(on);
 }
 
-void MainWindow::chooseAndOpenFile() {
+void MainWindow::showTracks(bool on) {
+    tracksAction_->setChecked(on);
+    fitWindow();
+    // Kept as soon as it changes, as Loudness is.
+    if (started_)
+        Settings::setTracksShown(on);
+}
+
+QList<QByteArray> MainWindow::chooseFiles() {
     openDialog_->startIn(QFile::decodeName(folder_));
     if (!openDialog_->choose(this))
-        return; // the current track plays on
-    const QByteArray file = absolutePath(QFile::encodeName(openDialog_->fileName()));
-    folder_ = folderOf(file);
+        return {};
+    QList<QByteArray> files;
+    for (const QString& name : openDialog_->fileNames())
+        files.append(absolutePath(QFile::encodeName(name)));
+    takeFolderOf(files.first());
+    return files;
+}
+
+void MainWindow::takeFolderOf(const QByteArray& path) {
+    folder_ = folderOf(path);
     keepFolder();
-    player_.openFile(file);
+}
+
+void MainWindow::chooseAndOpenFile() {
+    const QList<QByteArray> files = chooseFiles();
+    if (files.isEmpty())
+        return; // the current track plays on
+    if (files.size() == 1)
+        player_.openFile(files.first());
+    else
+        player_.openFiles(files);
+}
+
+void MainWindow::chooseAndEnqueueFiles() {
+    const QList<QByteArray> files = chooseFiles();
+    if (!files.isEmpty())
+        player_.enqueueFiles(files);
 }
 
 void MainWindow::openPickedFile(const QByteArray& path) {
     const QByteArray file = absolutePath(path);
-    folder_ = folderOf(file);
     openDialog_->remember(QFile::decodeName(file));
-    keepFolder();
+    takeFolderOf(file);
     player_.openFile(file);
+}
+
+void MainWindow::openPickedFiles(const QList<QByteArray>& paths) {
+    if (paths.isEmpty())
+        return;
+    if (paths.size() == 1 && !isFolder(paths.first())) {
+        openPickedFile(paths.first());
+        return;
+    }
+    QList<QByteArray> names;
+    for (const QByteArray& path : paths)
+        names.append(absolutePath(path));
+    // A folder picked becomes the current folder itself.
+    takeFolderOf(isFolder(names.first()) ? names.first() + "/." : names.first());
+    player_.openFiles(names);
+}
+
+void MainWindow::enqueuePickedFiles(const QList<QByteArray>& paths) {
+    QList<QByteArray> names;
+    for (const QByteArray& path : paths)
+        names.append(absolutePath(path));
+    if (!names.isEmpty())
+        player_.enqueueFiles(names);
 }
 
 // Written when it changes as well as at the end, so a lost display or a kill loses nothing.
@@ -405,12 +506,18 @@ void MainWindow::showAboutBox(int32_t libraryVersion) {
 }
 
 bool MainWindow::start(const QByteArray& commandLine) {
+    return start(commandLine.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{commandLine});
+}
+
+bool MainWindow::start(const QList<QByteArray>& names) {
     if (!player_.startLibrary()) {
         QMessageBox::critical(this, QStringLiteral("zemplay"), QStringLiteral("Can't Initalize"));
         return false;
     }
     if (Settings::loudness() != player_.loudness())
         player_.toggleLoudness();
+    if (Settings::tracksShown())
+        showTracks(true);
     started_ = true;
     // A saved folder that is gone leaves the folder as it was: where the program was started.
     const std::optional<QByteArray> saved = Settings::directory();
@@ -419,7 +526,7 @@ bool MainWindow::start(const QByteArray& commandLine) {
     else if (isFolder(*saved))
         folder_ = *saved;
     focusFirstTabStop();
-    if (!commandLine.isEmpty()) {
+    if (!names.isEmpty()) {
         // The file's result comes once the library has opened it: Play then takes the focus,
         // unless the user has already put it somewhere else.
         connect(
@@ -429,7 +536,10 @@ bool MainWindow::start(const QByteArray& commandLine) {
                     focusFirstTabStop();
             },
             Qt::SingleShotConnection);
-        player_.openFile(commandLine);
+        if (names.size() == 1 && !isFolder(names.first()))
+            player_.openFile(names.first());
+        else
+            player_.openFiles(names);
     }
     return true;
 }

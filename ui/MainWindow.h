@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <memory>
@@ -14,6 +15,7 @@ class AnalyzerBox;
 class Dancer;
 class Decoder;
 class OpenDialog;
+class QueuePane;
 class QAction;
 class QKeyEvent;
 class QLineEdit;
@@ -43,6 +45,8 @@ class MainWindow : public QMainWindow {
     // window must not be shown.
     bool start(const QByteArray& commandLine);
     bool start(const QString& commandLine) { return start(QFile::encodeName(commandLine)); }
+    // The same with several files or folders named: they become the queue.
+    bool start(const QList<QByteArray>& names);
 
     // The program's current folder: where the open dialog starts, what is saved. Its own value;
     // the process's working folder stays where the program was started.
@@ -54,6 +58,13 @@ class MainWindow : public QMainWindow {
     // Plays a file the user picked some other way than the dialog (dropped, handed over by
     // another start): as if picked in the dialog, its folder becomes current and is kept.
     void openPickedFile(const QByteArray& path);
+    // Several files or folders picked at once: they become the queue. One file is opened as
+    // openPickedFile does.
+    void openPickedFiles(const QList<QByteArray>& paths);
+    // Adds files or folders to the end of the queue.
+    void enqueuePickedFiles(const QList<QByteArray>& paths);
+    // Asks for files and adds them to the queue.
+    void chooseAndEnqueueFiles();
     void showAbout();
 
   signals:
@@ -75,6 +86,11 @@ class MainWindow : public QMainWindow {
     void showSeekBar(int value, int maximum, bool enabled);
     void showVolume(int volume);
     void showAnalyzer(bool on);
+    void showTracks(bool on);
+    void fitWindow();
+    // The dialog's files as absolute paths; empty when it was cancelled.
+    QList<QByteArray> chooseFiles();
+    void takeFolderOf(const QByteArray& path);
     void focusFirstTabStop();
     void keepFolder();
     void explainSilence();
@@ -103,6 +119,10 @@ class MainWindow : public QMainWindow {
     QAction* repeatAction_ = nullptr;
     QAction* loudnessAction_ = nullptr;
     QAction* analyzerAction_ = nullptr;
+    QAction* tracksAction_ = nullptr;
+    QAction* nextAction_ = nullptr;
+    QAction* previousAction_ = nullptr;
+    QueuePane* queuePane_ = nullptr;
     QAction* quitAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
 };

@@ -14,4 +14,11 @@ void connectMediaControls(MprisService& mpris, MainWindow& window) {
     });
     QObject::connect(&mpris, &MprisService::quitRequested, &window, &MainWindow::close);
     QObject::connect(&mpris, &MprisService::openRequested, &window, &MainWindow::openPickedFile);
+    QObject::connect(&mpris, &MprisService::openSeveralRequested, &window,
+                     [&window](const QList<QByteArray>& paths, bool enqueue) {
+                         if (enqueue)
+                             window.enqueuePickedFiles(paths);
+                         else
+                             window.openPickedFiles(paths);
+                     });
 }

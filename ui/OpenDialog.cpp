@@ -23,7 +23,7 @@ bool OpenDialog::choose(QWidget* parent) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilter(nameFilter);
 
     if (fileName_.isEmpty()) {
@@ -40,5 +40,6 @@ bool OpenDialog::choose(QWidget* parent) {
     if (chosen.isEmpty())
         return false;
     fileName_ = chosen.first();
+    fileNames_ = chosen;
     return true;
 }

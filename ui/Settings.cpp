@@ -14,6 +14,7 @@ namespace {
 const QString kKey = QStringLiteral("Setting/Directory");
 const QString kBytesKey = QStringLiteral("Setting/DirectoryBytes");
 const QString kLoudnessKey = QStringLiteral("Setting/Loudness");
+const QString kTracksKey = QStringLiteral("Setting/Tracks");
 
 void sayOnce(bool& said, const QString& text) {
     if (said)
@@ -140,6 +141,22 @@ bool Settings::setLoudness(bool on) {
         return false;
     QSettings store(filePath(), QSettings::IniFormat);
     store.setValue(kLoudnessKey, on);
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
+
+bool Settings::tracksShown() {
+    if (!usable(filePath()))
+        return false;
+    const QSettings store(filePath(), QSettings::IniFormat);
+    return store.value(kTracksKey, false).toBool();
+}
+
+bool Settings::setTracksShown(bool on) {
+    if (!usable(filePath()))
+        return false;
+    QSettings store(filePath(), QSettings::IniFormat);
+    store.setValue(kTracksKey, on);
     store.sync();
     return store.status() == QSettings::NoError;
 }

@@ -7,8 +7,8 @@
 #include <optional>
 
 // The settings kept between runs: the last used folder, in
-// $XDG_CONFIG_HOME/zemplay/zemplay.conf, group Setting, key Directory, and the Loudness switch,
-// key Loudness beside it. Folder names are bytes;
+// $XDG_CONFIG_HOME/zemplay/zemplay.conf, group Setting, key Directory, and the Loudness and
+// Tracks switches, keys Loudness and Tracks beside it. Folder names are bytes;
 // one that is not UTF-8 is also kept percent-encoded under DirectoryBytes, so it comes back
 // exactly while Directory stays readable text.
 //
@@ -26,5 +26,8 @@ bool setDirectory(const QByteArray& folder);
 // Off when never set, or when the file cannot be used.
 bool loudness();
 bool setLoudness(bool on);
+// Whether the queue pane is shown; off when never set.
+bool tracksShown();
+bool setTracksShown(bool on);
 
 } // namespace Settings

@@ -6,7 +6,7 @@ class Decoder;
 
 // The hand-over from the launcher (zemplay) to the window module (libzemplay_window.so), which
 // are built together but loaded separately: the version, first, must match on both sides.
-constexpr int kWindowEntryVersion = 2;
+constexpr int kWindowEntryVersion = 3;
 
 struct WindowStart {
     int version = kWindowEntryVersion;
@@ -14,6 +14,10 @@ struct WindowStart {
     char** argv = nullptr;
     Decoder* decoder = nullptr;   // the library, with the head start's calls waiting
     const char* commandLine = ""; // the file to play, as the launcher built it
+    // Or several files or folders for the queue, and whether they only add to it.
+    const char* const* names = nullptr;
+    int nameCount = 0;
+    bool enqueue = false;
 };
 
 constexpr const char* kWindowModule = "libzemplay_window.so";

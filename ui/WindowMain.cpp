@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -42,7 +44,7 @@ zemplay_window_main(const WindowStart* start) {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
 
-    // The command line names one file, verbatim: Qt takes none of its own options from it.
+    // The command line names files, verbatim: Qt takes none of its own options from it.
     int qtArgc = 1;
     char* qtArgv[] = {start->argv[0], nullptr};
     const QtMessageHandler qtHandler = qInstallMessageHandler(endOnFatal);
@@ -60,8 +62,18 @@ zemplay_window_main(const WindowStart* start) {
     MprisService mpris(window.player());
     connectMediaControls(mpris, window);
     const MprisService::Publication published = mpris.publish(QDBusConnection::sessionBus());
+    std::vector<std::string> names;
+    QList<QByteArray> queue;
+    for (int i = 0; i < start->nameCount; ++i) {
+        names.emplace_back(start->names[i]);
+        queue.append(QByteArray(start->names[i]));
+    }
+    const auto handOver = [&] {
+        return names.empty() ? handOverToRunningPlayer(start->commandLine)
+                             : handOverToRunningPlayer(names, start->enqueue);
+    };
     if (published.outcome == MprisService::Publication::Outcome::NameTaken &&
-        handOverToRunningPlayer(start->commandLine).outcome == HandOver::Outcome::HandedOver) {
+        handOver().outcome == HandOver::Outcome::HandedOver) {
         // Started at the same moment as another player, which took the name first: that one
         // plays the file, and this one ends before it shows, with nothing of its own to save.
         std::_Exit(EXIT_SUCCESS);
@@ -70,7 +82,7 @@ zemplay_window_main(const WindowStart* start) {
         std::fprintf(stderr, "zemplay: media controls are off: %s\n",
                      qPrintable(published.problem));
     // Bytes as given: a name that is not UTF-8 still plays.
-    if (!window.start(QByteArray(start->commandLine)))
+    if (!(queue.isEmpty() ? window.start(QByteArray(start->commandLine)) : window.start(queue)))
         return EXIT_FAILURE;
 
     // Log-out, shut-down and Ctrl+C close the window as its close box does.

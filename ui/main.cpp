@@ -3,6 +3,7 @@
 #include "HeadStart.h"
 #include "HeadStartDecoder.h"
 #include "InstallPaths.h"
+#include "LaunchRequest.h"
 #include "LibraryDecoder.h"
 #include "OpenFailure.h"
 #include "RunningPlayer.h"
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,13 +31,20 @@ constexpr int kWaitForPlayerMs = 10000;
 
 constexpr const char* kUsage =
     "Usage: zemplay [FILE]\n"
+    "  or:  zemplay [-e] FILE|FOLDER...\n"
     "Play FILE (.mp1, .mp2, .mp3, .rmp, .wav and the other kinds the library reads) in a small\n"
-    "window; without FILE, just open the window. The whole command line is the file name.\n"
-    "If zemplay already runs in this session, FILE is handed to it (or its window is raised)\n"
-    "and this start ends.\n"
+    "window; without FILE, just open the window. The whole command line is the file name\n"
+    "first; only when it names nothing are the arguments several names. Several files, or a\n"
+    "folder (its tracks and those of the folders below it, in natural order), play in turn.\n"
+    "If zemplay already runs in this session, the files are handed to it (or its window is\n"
+    "raised) and this start ends.\n"
     "\n"
+    "  -e, --enqueue  add the files to the running player's tracks instead of replacing them\n"
     "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n";
+    "  -V, --version  show the version and exit\n"
+    "\n"
+    "Keys: X play, C pause, V stop, E open, N next, P previous, Left and Right seek 5 s,\n"
+    "R repeat, L loudness, Z analyzer, T tracks.\n";
 
 constexpr const char* kLicence =
     "Copyright (C) 2026 The zemplay developers.\n"
@@ -106,16 +115,20 @@ int main(int argc, char** argv) {
                              "(DISPLAY and WAYLAND_DISPLAY are not set)\n");
         return EXIT_FAILURE;
     }
-    const std::string commandLine = commandLineOf(argc, argv, startFolder());
+    const LaunchRequest request = launchRequestOf(argc, argv, startFolder());
+    const std::string& commandLine = request.commandLine;
 
     // One player per session, claimed before anything plays: a start that finds it claimed
-    // hands its file over and ends, never heard. The file is tried here first, so one the
+    // hands its files over and ends, never heard. A single file is tried here first, so one the
     // library refuses leaves what the running player plays alone.
     LibraryDecoder library;
     const SessionClaim claim = claimSession();
-    const HandOver handOver = handOverToRunningPlayer(
-        commandLine, [&] { return whyLibraryRefuses(library, commandLine); },
-        claim == SessionClaim::HeldElsewhere ? kWaitForPlayerMs : 0);
+    const int waitMs = claim == SessionClaim::HeldElsewhere ? kWaitForPlayerMs : 0;
+    const HandOver handOver =
+        request.names.empty()
+            ? handOverToRunningPlayer(
+                  commandLine, [&] { return whyLibraryRefuses(library, commandLine); }, waitMs)
+            : handOverToRunningPlayer(request.names, request.enqueue, waitMs);
     switch (handOver.outcome) {
     case HandOver::Outcome::HandedOver:
         return EXIT_SUCCESS;
@@ -150,5 +163,11 @@ int main(int argc, char** argv) {
     start.argv = argv;
     start.decoder = &decoder;
     start.commandLine = commandLine.c_str();
+    std::vector<const char*> names;
+    for (const std::string& name : request.names)
+        names.push_back(name.c_str());
+    start.names = names.data();
+    start.nameCount = int(names.size());
+    start.enqueue = request.enqueue;
     return windowMain(&start);
 }

@@ -3,7 +3,8 @@
 
 // How long the window's thread stops answering while the player opens a track whose file is not
 // in the page cache (300 MB), while it plays to a sound server that accepts and never answers,
-// and while a client reads the MPRIS metadata of a track holding a 100 MB cover. The player (its
+// while a client reads the MPRIS metadata of a track holding a 100 MB cover, and while a queue
+// goes on from a second-long track to that cold 300 MB file. The player (its
 // library calls on their own thread), the real library and the MPRIS service run as the program
 // runs them; a 1 ms timer on the window's thread measures the longest gap between its ticks. An
 // MPRIS property read is answered on that thread, so it would wait as long.
@@ -190,6 +191,23 @@ int runCase(const QString& which, const QString& folder) {
     } else if (which == QLatin1String("device")) {
         what = QStringLiteral("device open that never answers");
         stall = measure([&] { player.openFile(minute); }, 5);
+    } else if (which == QLatin1String("next")) {
+        const QString big = bigMp3(folder, minute);
+        const QString second = folder + QStringLiteral("/stall-second.wav");
+        if (!run(QStringLiteral("sox"),
+                 {"-n", "-r", "44100", "-c", "2", second, "synth", "1", "sine", "440"})) {
+            std::fprintf(stderr, "stall_bench: sox is needed\n");
+            return 1;
+        }
+        dropFromPageCache(big);
+        what = QStringLiteral("next track, a cold 300 MB file");
+        stall = measure(
+            [&] {
+                player.openFiles({QFile::encodeName(second), QFile::encodeName(big)});
+            },
+            4);
+        if (player.filePath() != QFile::encodeName(big))
+            std::fprintf(stderr, "stall_bench: the queue did not go on to its next track\n");
     } else {
         const QString covered = coveredMp3(folder, minute);
         player.openFile(covered);
@@ -220,7 +238,7 @@ int main(int argc, char** argv) {
     const QString socketPath = folder + QStringLiteral("/stall-silent-server");
     const int server = silentServer(socketPath);
     int failed = 0;
-    for (const char* which : {"open", "device", "cover"}) {
+    for (const char* which : {"open", "device", "cover", "next"}) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CACHE_HOME"), folder + QStringLiteral("/stall-cache"));

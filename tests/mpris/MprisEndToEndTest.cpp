@@ -116,8 +116,8 @@ QString gdbusPlayer(const QStringList& arguments) {
 }
 
 // The position is the library's clock read at that moment, not the last whole second polled;
-// the length is exact however short; a client cycling the loop through "Playlist" switches
-// repeat on; a rate of 0 pauses.
+// the length is exact however short; a client cycling the loop through "Playlist" loops the
+// queue; a rate of 0 pauses.
 TEST_F(MprisEndToEnd, PositionLengthLoopAndRateAsClientsUseThem) {
     const QString shortTrack = tracks.filePath("short.wav");
     QProcess::execute(QStringLiteral("sox"), {"-R", "-n", "-r", "44100", "-c", "2", "-b", "16",
@@ -138,7 +138,7 @@ TEST_F(MprisEndToEnd, PositionLengthLoopAndRateAsClientsUseThem) {
 
     for (const char* loop : {"Playlist", "None", "Playlist"}) {
         playerctl({"loop", loop});
-        const QString expected = loop[0] == 'N' ? "None" : "Track";
+        const QString expected = QLatin1String(loop);
         EXPECT_TRUE(waitFor([&] { return playerctl({"loop"}) == expected; }, 5000)) << loop;
     }
     EXPECT_EQ(gdbusPlayer({"org.freedesktop.DBus.Properties.Set", "org.mpris.MediaPlayer2.Player",
@@ -155,6 +155,49 @@ TEST_F(MprisEndToEnd, PositionLengthLoopAndRateAsClientsUseThem) {
     EXPECT_TRUE(waitFor([&] {
         return playerctl({"metadata", "mpris:length"}) == "800000";
     })) << playerctl({"metadata", "mpris:length"}).toStdString();
+}
+
+// `zemplay 1.wav 2.wav 3.wav 4.wav`: the whole text names nothing, so the four are the queue and
+// play in turn, each heard from its first sample; the last one's end ends playback. The
+// desktop's Previous and Next then move through them, and CanGoNext says where that ends.
+TEST_F(MprisEndToEnd, SeveralNamesPlayInTurnAndTheDesktopMovesThroughThem) {
+    QStringList names;
+    QStringList paths;
+    for (int i = 1; i <= 4; ++i) {
+        names.append(QStringLiteral("%1.wav").arg(i));
+        paths.append(tracks.filePath(names.last()));
+        QProcess::execute(QStringLiteral("sox"),
+                          {"-R", "-n", "-r", "44100", "-c", "2", "-b", "16", paths.last(), "synth",
+                           "1.5", "sine", QString::number(200 + 150 * i), "vol", "0.5"});
+    }
+    const auto url = [&](int i) {
+        return QUrl::fromLocalFile(paths[i]).toString(QUrl::FullyEncoded);
+    };
+    const auto canGoNext = [] {
+        return gdbusPlayer(
+            {"org.freedesktop.DBus.Properties.Get", "org.mpris.MediaPlayer2.Player", "CanGoNext"});
+    };
+    Player run;
+    run.start(names, tracks.path());
+    ASSERT_TRUE(waitFor(onTheBus));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(waitFor([&] { return heard(run.output, paths[i]); })) << i + 1;
+    EXPECT_TRUE(waitFor([] { return playerctl({"status"}) == "Stopped"; }));
+    EXPECT_EQ(playerctl({"metadata", "xesam:url"}), url(3));
+    EXPECT_EQ(canGoNext(), "(<false>,)");
+
+    playerctl({"previous"});
+    EXPECT_TRUE(waitFor([&] { return playerctl({"metadata", "xesam:url"}) == url(2); }));
+    EXPECT_TRUE(waitFor([] { return playerctl({"status"}) == "Playing"; }));
+    EXPECT_EQ(canGoNext(), "(<true>,)");
+    playerctl({"next"});
+    EXPECT_TRUE(waitFor([&] { return playerctl({"metadata", "xesam:url"}) == url(3); }));
+    EXPECT_TRUE(waitFor([&] { return canGoNext() == "(<false>,)"; }));
+    playerctl({"previous"});
+    EXPECT_TRUE(waitFor([&] { return playerctl({"metadata", "xesam:url"}) == url(2); }));
+    playerctl({"previous"});
+    EXPECT_TRUE(waitFor([&] { return playerctl({"metadata", "xesam:url"}) == url(1); }));
+    EXPECT_TRUE(run.running());
 }
 
 // With the loop on "Track" the library turns back at the end by itself: the position wraps to
@@ -345,6 +388,40 @@ TEST_F(MprisEndToEnd, ASecondStartHandsItsFileToTheFirst) {
     ASSERT_TRUE(first.program.waitForFinished(10000));
     EXPECT_EQ(first.program.exitCode(), 0);
     EXPECT_EQ(first.savedFolder(), QDir(tracks.path()).canonicalPath());
+}
+
+// A second start with several names or a folder hands the whole list over: with --enqueue it is
+// added after what plays, without it replaces it, as a single file does.
+TEST_F(MprisEndToEnd, ASecondStartHandsOverItsListOrAddsIt) {
+    Player first;
+    first.start({a});
+    ASSERT_TRUE(waitFor(onTheBus));
+    ASSERT_TRUE(waitFor([&] { return heard(first.output, a); }));
+    const auto url = [](const QString& path) {
+        return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    };
+    const auto handOver = [&](const QStringList& arguments) {
+        Player start;
+        start.start(arguments, tracks.path());
+        EXPECT_TRUE(start.program.waitForFinished(10000));
+        EXPECT_EQ(start.program.exitCode(), 0)
+            << start.program.readAllStandardError().toStdString();
+        EXPECT_TRUE(heardIn(start.output).empty());
+    };
+
+    handOver({"-e", "b track.wav"});
+    EXPECT_EQ(playerctl({"metadata", "xesam:url"}), url(a));
+    EXPECT_TRUE(waitFor([] { return playerctl({"status"}) == "Playing"; }));
+    playerctl({"next"});
+    EXPECT_TRUE(waitFor([&] { return playerctl({"metadata", "xesam:url"}) == url(b); }));
+    EXPECT_TRUE(waitFor([&] { return heard(first.output, b); }));
+
+    // The folder: its files in natural order, "a.wav" before "b track.wav".
+    handOver({tracks.path()});
+    EXPECT_TRUE(waitFor([&] { return playerctl({"metadata", "xesam:url"}) == url(a); }));
+    playerctl({"next"});
+    EXPECT_TRUE(waitFor([&] { return playerctl({"metadata", "xesam:url"}) == url(b); }));
+    EXPECT_TRUE(first.running());
 }
 
 // Started at the same moment, before any holds the name: whichever way they interleave, one

@@ -84,7 +84,7 @@ TEST(Mpris, PlayerPropertiesCarryTheirDBusTypes) {
           Case{"LoopStatus", "s", QStringLiteral("None")}, Case{"Rate", "d", 1.0},
           Case{"MinimumRate", "d", 1.0}, Case{"MaximumRate", "d", 1.0}, Case{"Shuffle", "b", false},
           Case{"Volume", "d", 1.0}, Case{"Position", "x", 42 * kSecond},
-          Case{"CanGoNext", "b", false}, Case{"CanGoPrevious", "b", false},
+          Case{"CanGoNext", "b", false}, Case{"CanGoPrevious", "b", true},
           Case{"CanPlay", "b", true}, Case{"CanPause", "b", true}, Case{"CanSeek", "b", true},
           Case{"CanControl", "b", true}, Case{"Metadata", "a{sv}", {}}}) {
         const QVariant value = f.get(kPlayer, c.name);
@@ -343,9 +343,16 @@ TEST(Mpris, EveryChangeIsAnnouncedWhoeverMadeIt) {
          {{"LoopStatus", "None"}}},
         {"volume bar", [&] { f.bar("volumeBar")->setValue(25); }, {{"Volume", 0.25}}},
         {"volume over the bus", [&] { f.set(kPlayer, "Volume", 0.5); }, {{"Volume", 0.5}}},
-        {"track end", [&] { f.tick(Player::stopped, 0); }, {{"PlaybackStatus", "Stopped"}}},
-        {"play over the bus", [&] { f.call("Play"); }, {{"PlaybackStatus", "Playing"}}},
-        {"stop button", [&] { f.button("stopButton")->click(); }, {{"PlaybackStatus", "Stopped"}}},
+        // Stopped, Previous has no start of a track to go back to.
+        {"track end",
+         [&] { f.tick(Player::stopped, 0); },
+         {{"PlaybackStatus", "Stopped"}, {"CanGoPrevious", false}}},
+        {"play over the bus",
+         [&] { f.call("Play"); },
+         {{"PlaybackStatus", "Playing"}, {"CanGoPrevious", true}}},
+        {"stop button",
+         [&] { f.button("stopButton")->click(); },
+         {{"PlaybackStatus", "Stopped"}, {"CanGoPrevious", false}}},
     };
     for (const Case& c : cases) {
         c.change();
@@ -442,22 +449,26 @@ TEST(Mpris, VolumeMovesTheBarAndIsClamped) {
     }
 }
 
-TEST(Mpris, LoopStatusIsTheRepeatMark) {
+TEST(Mpris, LoopStatusIsTheRepeatMarkOrTheQueuesLoop) {
     MprisFixture f;
     f.showWindow();
     QWidget* mark = f.widget("repeatMark");
-    // The one track is the whole playlist: looping it is repeating the track. Anything else
-    // changes nothing.
-    for (const char* status :
-         {"Track", "Track", "None", "Playlist", "Shuffle", "None", "None", "Playlist", "track"}) {
-        const bool before = f.player().repeat();
+    // "Track" is the repeat mark, "Playlist" the queue's loop; anything else changes nothing.
+    QString shown = QStringLiteral("None");
+    for (const char* status : {"Track", "Track", "None", "Playlist", "Shuffle", "Track", "Playlist",
+                               "None", "None", "Playlist", "track"}) {
         f.set(kPlayer, "LoopStatus", QLatin1String(status));
         const QString s = QLatin1String(status);
-        const bool expected = s == "Track" || s == "Playlist" || (s != "None" && before);
-        EXPECT_EQ(mark->isVisible(), expected) << status;
-        EXPECT_EQ(f.action("Repeat(&R)")->isChecked(), expected) << status;
-        EXPECT_EQ(f.get(kPlayer, "LoopStatus").toString(), expected ? "Track" : "None") << status;
+        if (s == "Track" || s == "Playlist" || s == "None")
+            shown = s;
+        EXPECT_EQ(mark->isVisible(), shown == "Track") << status;
+        EXPECT_EQ(f.action("Repeat(&R)")->isChecked(), shown == "Track") << status;
+        EXPECT_EQ(f.player().loopsQueue(), shown == "Playlist") << status;
+        EXPECT_EQ(f.get(kPlayer, "LoopStatus").toString(), shown) << status;
     }
+    // The repeat key over the queue's loop: the track loops, whatever the queue does.
+    f.player().toggleRepeat();
+    EXPECT_EQ(f.get(kPlayer, "LoopStatus").toString(), "Track");
 }
 
 // Position is the sound heard at the moment it is read, to the microsecond; the length is exact,
@@ -678,6 +689,61 @@ TEST(Mpris, RaiseShowsTheWindowAndQuitEndsAsMenuQuitDoes) {
     EXPECT_EQ(f.fake.trace(), "close free");
     const QSettings saved(f.config.filePath("zemplay/zemplay.conf"), QSettings::IniFormat);
     EXPECT_EQ(saved.value("Setting/Directory").toString(), folder.path());
+}
+
+} // namespace
+
+namespace {
+
+// Next and Previous over the bus walk the queue; CanGoNext and CanGoPrevious say whether they
+// would do anything and every change of them is announced; each entry has a track id of its
+// own, the same whenever that entry plays again.
+TEST(Mpris, NextAndPreviousWalkTheQueue) {
+    MprisFixture f;
+    f.fake.openLength = 100;
+    f.dialog->answers.push_back(QStringLiteral("/q/a.mp3\n/q/b.mp3\n/q/c.mp3"));
+    f.button("openButton")->click();
+    f.sync();
+    const auto trackId = [&] {
+        return mapOf(f.get(kPlayer, "Metadata")).value("mpris:trackid").value<QDBusObjectPath>();
+    };
+    const QDBusObjectPath first = trackId();
+    EXPECT_TRUE(f.get(kPlayer, "CanGoNext").toBool());
+    f.forget();
+
+    f.call("Next");
+    EXPECT_EQ(f.fake.trace({"open"}), "open(/q/a.mp3) open(/q/b.mp3)");
+    EXPECT_NE(trackId(), first);
+    f.call("Next");
+    EXPECT_FALSE(f.get(kPlayer, "CanGoNext").toBool());
+    bool announced = false;
+    for (const QVariantMap& change : f.changes())
+        announced = announced || change.value("CanGoNext") == QVariant(false);
+    EXPECT_TRUE(announced);
+    f.call("Next"); // at the last: nothing
+    EXPECT_EQ(f.fake.count("open"), 3);
+
+    // The queue's loop makes the first follow the last.
+    f.forget();
+    f.set(kPlayer, "LoopStatus", QStringLiteral("Playlist"));
+    EXPECT_TRUE(f.get(kPlayer, "CanGoNext").toBool());
+    announced = false;
+    for (const QVariantMap& change : f.changes())
+        announced = announced || change.value("CanGoNext") == QVariant(true);
+    EXPECT_TRUE(announced);
+    f.call("Next");
+    EXPECT_EQ(trackId(), first);
+    EXPECT_EQ(f.fake.trace({"open"}),
+              "open(/q/a.mp3) open(/q/b.mp3) open(/q/c.mp3) open(/q/a.mp3)");
+
+    // Early in a track Previous goes to the one before; later, to the start of the same.
+    f.fake.clear();
+    f.call("Previous");
+    EXPECT_EQ(f.fake.trace({"open", "seek"}), "open(/q/c.mp3)");
+    f.tick(Player::playing, 40);
+    f.fake.clear();
+    f.call("Previous");
+    EXPECT_EQ(f.fake.trace({"open", "seek"}), "seek(0)");
 }
 
 } // namespace

@@ -76,7 +76,7 @@ class StartEndToEnd : public ::testing::Test {
 };
 
 // Help and version as GNU programs give them, whatever runs; every other command line is a
-// file name, and one that cannot be opened is said and changes nothing.
+// file or folder name, and one that cannot be opened is said and changes nothing.
 TEST_F(StartEndToEnd, HelpVersionAndUnopenableFilesLeaveTheRunningPlayerAlone) {
     const auto player = startPlayer();
     const QString firstUrl = url();
@@ -90,6 +90,7 @@ TEST_F(StartEndToEnd, HelpVersionAndUnopenableFilesLeaveTheRunningPlayerAlone) {
             QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20) +
             QByteArray(4000, '\x55'));
     }
+    QDir(tracks.path()).mkdir("no tracks");
 
     const struct {
         QString argument;
@@ -104,10 +105,12 @@ TEST_F(StartEndToEnd, HelpVersionAndUnopenableFilesLeaveTheRunningPlayerAlone) {
         {"gone.mp3", 1, "",
          "zemplay: cannot open " + tracks.filePath("gone.mp3") + ": no such file\n", false},
         {"--help x", 1, "", "zemplay: cannot open " + tracks.filePath("--help x") + ": ", false},
-        {".", 1, "", ": a folder\n", false},
         // Files the library itself refuses: the reason is the library's.
         {"empty.mp3", 1, "", tracks.filePath("empty.mp3") + ": empty file\n", false},
         {"picture.mp3", 1, "", tracks.filePath("picture.mp3") + ": not a sound file", false},
+        // A folder is the tracks in it; with none, nothing is handed over.
+        {"no tracks", 1, "",
+         "zemplay: cannot open " + tracks.filePath("no tracks") + ": nothing to play\n", false},
         {"-V", 0, "", "", true}, // last: the player now plays it
     };
     for (const auto& row : table) {

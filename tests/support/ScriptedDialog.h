@@ -3,7 +3,8 @@
 #pragma once
 
 // ScriptedDialog: an open dialog for window tests. Each choose() pops the next answer: a file
-// name (accepted, kept as fileName()) or std::nullopt (cancelled). With no answers left it
+// name (accepted, kept as fileName()), several separated by newlines (all chosen), or
+// std::nullopt (cancelled). With no answers left it
 // cancels. offered records the name it was offered at each use, startedIn the folder it was
 // told to start in.
 
@@ -29,7 +30,8 @@ class ScriptedDialog : public OpenDialog {
         answers.pop_front();
         if (!answer)
             return false;
-        fileName_ = *answer;
+        fileNames_ = answer->split(QLatin1Char('\n'));
+        fileName_ = fileNames_.first();
         return true;
     }
 };

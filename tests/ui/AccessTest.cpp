@@ -112,7 +112,7 @@ TEST(Drop, AFileNamedInBytesThatAreNotUtf8Plays) {
     EXPECT_EQ(f.w->folder(), QFile::encodeName(music.dir.path()));
 }
 
-TEST(Drop, SeveralFilesOpenTheFirstAndAnythingElseIsRefused) {
+TEST(Drop, SeveralFilesOrAFolderBecomeTheQueueAndAnythingElseIsRefused) {
     DropFolder music;
     const QString first = music.file(QStringLiteral("first.wav"));
     const QString second = music.file(QStringLiteral("second.mp3"));
@@ -125,12 +125,20 @@ TEST(Drop, SeveralFilesOpenTheFirstAndAnythingElseIsRefused) {
         QString text;
         Qt::DropActions offered;
         QString opened; // empty: refused
+        int queued = 1;
     } table[] = {
         {"several files",
          {QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)},
          {},
          Qt::CopyAction,
-         first},
+         first,
+         2},
+        {"of several, those that can be taken",
+         {QUrl::fromLocalFile(text), QUrl::fromLocalFile(second), QUrl::fromLocalFile(first)},
+         {},
+         Qt::CopyAction,
+         second,
+         2},
         {"a link is taken when no copy is offered",
          {QUrl::fromLocalFile(first)},
          {},
@@ -149,9 +157,10 @@ TEST(Drop, SeveralFilesOpenTheFirstAndAnythingElseIsRefused) {
          {QUrl(QStringLiteral("https://example.org/a.mp3")), QUrl::fromLocalFile(first)},
          {},
          Qt::CopyAction,
-         {}},
+         first},
         {"text", {}, first, Qt::CopyAction, {}},
-        {"a folder", {QUrl::fromLocalFile(music.dir.path())}, {}, Qt::CopyAction, {}},
+        // Its files of the kinds offered, in natural order.
+        {"a folder", {QUrl::fromLocalFile(music.dir.path())}, {}, Qt::CopyAction, first, 3},
         {"a missing file",
          {QUrl::fromLocalFile(music.dir.filePath("gone.mp3"))},
          {},
@@ -171,10 +180,12 @@ TEST(Drop, SeveralFilesOpenTheFirstAndAnythingElseIsRefused) {
         const bool taken = !row.opened.isEmpty();
         EXPECT_EQ(dragOver(f, data, at, false, row.offered).accepted, taken);
         EXPECT_EQ(dragOver(f, data, at, true, row.offered).accepted, taken);
-        if (taken)
+        if (taken) {
             EXPECT_EQ(f.fake.trace({"open"}), "open(" + row.opened.toStdString() + ")");
-        else
+            EXPECT_EQ(f.player().queue().size(), row.queued);
+        } else {
             EXPECT_EQ(f.fake.trace(), ""); // no library call at all
+        }
         EXPECT_EQ(f.player().trackOpen(), taken);
     }
 }

@@ -206,13 +206,19 @@ TEST(Window, MenuBarHoldsTheMenuAndTheVersionCommand) {
     EXPECT_EQ(bar[1]->menu(), nullptr);
 
     const QList<QAction*> items = bar[0]->menu()->actions();
-    ASSERT_EQ(items.size(), 5);
+    ASSERT_EQ(items.size(), 9);
     EXPECT_EQ(items[0]->text(), "Repeat(&R)");
     EXPECT_EQ(items[1]->text(), "Loudness(&L)");
     EXPECT_EQ(items[2]->text(), "Analyzer(&Z)");
-    EXPECT_TRUE(items[3]->isSeparator());
-    EXPECT_EQ(items[4]->text(), "Quit(&Q)");
-    for (int i : {0, 1, 2}) {
+    EXPECT_EQ(items[3]->text(), "Tracks(&T)");
+    EXPECT_TRUE(items[4]->isSeparator());
+    EXPECT_EQ(items[5]->text(), "Next(&N)");
+    EXPECT_EQ(items[6]->text(), "Previous(&P)");
+    EXPECT_TRUE(items[7]->isSeparator());
+    EXPECT_EQ(items[8]->text(), "Quit(&Q)");
+    for (int i : {5, 6})
+        EXPECT_FALSE(items[i]->isCheckable());
+    for (int i : {0, 1, 2, 3}) {
         EXPECT_TRUE(items[i]->isCheckable());
         EXPECT_FALSE(items[i]->isChecked());
     }
