@@ -77,6 +77,14 @@ class Engine {
     // Tells the output that nothing more comes; false, for the caller to return.
     bool endStream();
     bool turnBack();
+    // Frames served from the loop's copy in memory, going round it as often as they reach its end.
+    bool feedFromMemory(size_t frames);
+    // Keeps what a pass read of a short loop, so the passes after it need no file.
+    void rememberLoop(const float* samples, size_t frames, int64_t at);
+    bool loopInMemory() const;
+    // The loop was switched off: what was fed past its next turn that the output can still take
+    // back is dropped, and the track goes on from the loop's end.
+    void cutAtNextTurn();
     // The source is where a loop would turn back: its end, or the loop's end.
     bool atSeam() const;
     bool holdingAtSeam();
@@ -110,9 +118,16 @@ class Engine {
     float trackGain_ = 1.0f;
     bool validLoop_ = false;
 
-    // The decoding thread's: the track frame it reads next. The map is shared with the callers,
-    // under passMutex_, as is the clock frame the next fed frame will be heard at.
+    // The decoding thread's: the track frame it reads next, the frame the source reads next, and
+    // the track's length as the decoding thread knows it (shorter once the source ended early;
+    // the callers take that through foundEnd_). The map is shared with the callers, under
+    // passMutex_, as is the clock frame the next fed frame will be heard at.
     int64_t readFrame_ = 0;
+    int64_t sourceAt_ = 0;
+    int64_t streamFrames_ = 0;
+    // A loop short enough to keep, as one pass read it; whole once it reaches the loop's end.
+    std::vector<float> loopMemory_;
+    bool loopKept_ = false;
     // The end of the stream was handed to the output.
     bool fedToEnd_ = false;
     // The last read found the source's end.

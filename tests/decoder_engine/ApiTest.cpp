@@ -562,20 +562,20 @@ TEST_F(Api, LosslessKindsAreHeardSampleForSample) {
     }
 }
 
-// FFmpeg costs nothing to a start that plays anything else: its module and libraries are
-// loaded only when an MP4 file is opened. Checked in a fresh run of this program, which has
-// loaded nothing yet whatever ran before in this one.
-TEST_F(Api, FfmpegIsLoadedOnlyForMp4Files) {
+// FFmpeg costs nothing to a start that plays anything but ALAC: its module and libraries are
+// loaded only when an ALAC file is opened; AAC is libfaad2's. Checked in a fresh run of this
+// program, which has loaded nothing yet whatever ran before in this one.
+TEST_F(Api, FfmpegIsLoadedOnlyForAlacFiles) {
     if (std::getenv("ZEMPLAY_FRESH_PROCESS")) {
         for (const char* file : {"cbr_plain.mp3", "sine_s16_stereo.wav", "sine.flac", "sine.ogg",
-                                 "sine.opus", "sine.aiff"})
+                                 "sine.opus", "sine.aiff", "sine_aac.m4a", "sine_itunsmpb.m4a"})
             ASSERT_NE(openFile(fixture(file)), 0) << file;
         EXPECT_FALSE(mapped("libvbmp3-mp4") || mapped("libavcodec") || mapped("libavformat"));
-        ASSERT_NE(openFile(fixture("sine_aac.m4a")), 0);
+        ASSERT_NE(openFile(fixture("sine_alac.m4a")), 0);
         EXPECT_TRUE(mapped("libvbmp3-mp4") && mapped("libavcodec"));
         return;
     }
     const std::string command = "ZEMPLAY_FRESH_PROCESS=1 /proc/" + std::to_string(getpid()) +
-                                "/exe --gtest_filter=Api.FfmpegIsLoadedOnlyForMp4Files >/dev/null";
+                                "/exe --gtest_filter=Api.FfmpegIsLoadedOnlyForAlacFiles >/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }

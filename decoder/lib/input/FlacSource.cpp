@@ -287,6 +287,7 @@ Opened FlacSource::open(std::shared_ptr<InputFile> file, int64_t begin, const Ta
     meta.rate = info.rate;
     meta.channels = std::min(info.channels, 2);
     meta.frames = frames;
+    meta.bitsPerSample = info.bitsPerSample;
     const double seconds = double(frames) / info.rate;
     const double audioBytes = double(src->bytes_.data.end - layout->audioBegin);
     meta.bitrateKbps = int32_t(std::clamp(audioBytes * 8.0 / seconds / 1000.0 + 0.5, 1.0, 1e6));
