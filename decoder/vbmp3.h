@@ -153,12 +153,17 @@ VBMP3_API int32_t vbmp3_getTiming(int64_t* heardFrame, int64_t* lengthFrames, in
      with no frame left out or added. A track whose tags give loop points (LOOPSTART with
      LOOPLENGTH or LOOPEND, in frames, inside the track with the start before the end) plays
      from its start once and then goes back from the loop's end to its start every time. The
-     position (vbmp3_getState, vbmp3_getTiming) goes back when the turn is heard. Switched off,
-     the track plays on to its end and stops there; set only after the track's last frames were
-     decoded, it stops at its end all the same.
+     position (vbmp3_getState, vbmp3_getTiming) goes back when the turn is heard. A loop of up
+     to 4 s (and 2^21 samples) is kept in memory after its first pass, so its turns read no
+     file. Switched off, the track plays on to its end and stops there, every frame heard once:
+     a next pass already buffered is dropped from its first frame, unless the device already
+     holds that turn (SDL: its last buffer, about 20 ms), in which case that pass is heard and
+     the track stops at its end; set only after the track's last frames were decoded, it stops
+     at its end all the same.
    - VBMP3_OPTION_TRACK_GAIN: the track's ReplayGain track gain (REPLAYGAIN_TRACK_GAIN, or Opus
      R128_TRACK_GAIN taken to the ReplayGain reference) is applied before the volume, lowered
-     where its peak (REPLAYGAIN_TRACK_PEAK) would clip. A track without a gain plays as it is.
+     where its peak (REPLAYGAIN_TRACK_PEAK) would clip; without a peak (or a peak of 0) the peak
+     is taken as full scale, so the gain never raises. A track without a gain plays as it is.
      Either switch takes effect on the frames decoded next, up to the buffer's second later. */
 enum { VBMP3_OPTION_LOOP = 1, VBMP3_OPTION_TRACK_GAIN = 2 };
 VBMP3_API void vbmp3_setPlaybackOptions(int32_t flags);

@@ -51,7 +51,8 @@ double cpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Silent frames between the first and the last sound of 16-bit stereo.
+// Silent frames between the first and the last sound of 16-bit stereo (the tone itself is never
+// silent in both channels at once).
 size_t gapsIn(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     const std::string in = "cd '" + dir.string() + "' && ";
     const char* steps[] = {
-        "sox -R -n -r 44100 -c 2 -b 16 tone.wav synth 3 sine 440 sine 660 vol 0.4",
+        "sox -R -n -r 44100 -c 2 -b 16 tone.wav synth 3 sine 440 0 25 sine 660 0 25 vol 0.4",
         "lame --quiet -b 192 tone.wav tone.mp3",
         "oggenc -Q -o tone.ogg tone.wav",
         "flac --silent -o tone.flac tone.wav",
