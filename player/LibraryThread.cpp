@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LibraryThread.h"
 
-#include <QSemaphore>
 #include <memory>
 #include <semaphore>
 #include <utility>
@@ -115,7 +114,7 @@ bool LibraryThread::finishWith(const Job& last, std::chrono::milliseconds limit)
     finished_ = true;
     dropping_.store(true);
     // Shared with the library's thread, which may outlive this wait.
-    auto ran = std::make_shared<QSemaphore>();
+    auto ran = std::make_shared<std::binary_semaphore>(0);
     handOver();
     QMetaObject::invokeMethod(
         &worker_,
@@ -127,7 +126,7 @@ bool LibraryThread::finishWith(const Job& last, std::chrono::milliseconds limit)
             thread_.quit();
         },
         Qt::QueuedConnection);
-    if (!ran->tryAcquire(1, int(limit.count())))
+    if (!ran->try_acquire_for(limit))
         return false;
     thread_.wait();
     takeOver();

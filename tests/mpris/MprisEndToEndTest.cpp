@@ -131,10 +131,17 @@ TEST_F(MprisEndToEnd, PositionLengthLoopAndRateAsClientsUseThem) {
     const double justAfter = playerctl({"position"}).toDouble();
     EXPECT_GE(justAfter, 12.0);
     EXPECT_LT(justAfter, 12.9);
-    QThread::msleep(400);
-    const double later = playerctl({"position"}).toDouble();
-    EXPECT_GT(later - justAfter, 0.2) << justAfter << " then " << later;
-    EXPECT_LT(later - justAfter, 1.5) << justAfter << " then " << later;
+    QElapsedTimer since;
+    since.start();
+    // It moves on with playback, and no faster than the clock.
+    double later = justAfter;
+    EXPECT_TRUE(waitFor([&] {
+        later = playerctl({"position"}).toDouble();
+        return later - justAfter > 0.2;
+    })) << justAfter
+        << " then " << later;
+    EXPECT_LT(later - justAfter, double(since.elapsed()) / 1000 + 0.5)
+        << justAfter << " then " << later;
 
     for (const char* loop : {"Playlist", "None", "Playlist"}) {
         playerctl({"loop", loop});
