@@ -198,25 +198,26 @@ bool Player::closeLibrary() {
 
 // The launcher's head start makes the same track start ahead, from the same description.
 void Player::openFile(const QByteArray& path) {
-    queue_.replace({path});
-    startEntries({0});
+    startQueue({path}, false);
 }
 
-// A folder is walked on the library's thread, in turn with its calls: a large one on a slow
-// disk must not hold up the window.
 void Player::openFiles(const QList<QByteArray>& names) {
-    if (names.size() == 1 && !FolderWalk::isFolder(names.first())) {
-        openFile(names.first());
-        return;
-    }
+    const bool one = names.size() == 1 && !FolderWalk::isFolder(names.first());
+    startQueue(names, !one);
+}
+
+// The queue becomes what the results say, in their order: a command made meanwhile sees the
+// queue its own results belong to. A folder is walked on the library's thread, in turn with
+// its calls: a large one on a slow disk must not hold up the window.
+void Player::startQueue(const QList<QByteArray>& names, bool walk) {
     struct QueueStart {
         QList<QByteArray> tracks;
         TrackOpening opening;
     };
     library_->call(
-        [this, names](Decoder& library) {
+        [this, names, walk](Decoder& library) {
             QueueStart start;
-            start.tracks = FolderWalk::tracksOf(names);
+            start.tracks = walk ? FolderWalk::tracksOf(names) : names;
             // Nothing to play in it: it fails as a file that cannot be opened does.
             if (start.tracks.isEmpty())
                 start.tracks = names.mid(0, 1);

@@ -238,6 +238,8 @@ class Player : public QObject {
     void showPausing(const Pausing& pausing);
 
     QList<Candidate> candidates(const QList<int>& rows) const;
+    // The queue becomes these (with walk, the tracks they hold) and the first that opens plays.
+    void startQueue(const QList<QByteArray>& names, bool walk);
     // Closes what is open and starts the first of these that opens.
     void startEntries(const QList<int>& rows);
     TrackOpening startCallsOn(Decoder& library, const QList<Candidate>& candidates);
