@@ -191,6 +191,15 @@ TEST(OpenSource, RefusesWhatIsNotAPlayableFile) {
         EXPECT_FALSE(openSource(file.path().c_str(), &why));
         EXPECT_EQ(why, "WAV file without audio");
     }
+    {
+        // A movie whose moov holds no track at all.
+        const Bytes movie = {0, 0, 0, 16, 'f', 't', 'y', 'p', 'M', '4', 'A', ' ',
+                             0, 0, 0, 0,  0,   0,   0,   8,   'm', 'o', 'o', 'v'};
+        const TempFile file("no_track.m4a", movie);
+        std::string why;
+        EXPECT_FALSE(openSource(file.path().c_str(), &why));
+        EXPECT_EQ(why, "no audio track in this MP4 file");
+    }
     EXPECT_FALSE(openSource(ZEMPLAY_FIXTURE_DIR)) << "folder";
     EXPECT_FALSE(openSource("/dev/zero")) << "device";
     EXPECT_FALSE(openSource(nullptr));

@@ -39,7 +39,7 @@ Opened openFlacSource(std::shared_ptr<InputFile> file);
 Opened openId3TaggedFlacSource(std::shared_ptr<InputFile> file);
 Opened openOggSource(std::shared_ptr<InputFile> file);
 std::unique_ptr<Source> openAiffSource(std::shared_ptr<InputFile> file);
-std::unique_ptr<Source> openMp4Source(std::shared_ptr<InputFile> file);
+Opened openMp4Source(std::shared_ptr<InputFile> file);
 Opened openRiffSource(std::shared_ptr<InputFile> file);
 Opened openMpegSource(std::shared_ptr<InputFile> file);
 

@@ -124,20 +124,20 @@ class Mp4Source final : public Source {
 
 } // namespace
 
-std::unique_ptr<Source> openMp4Source(std::shared_ptr<InputFile> file) {
+Opened openMp4Source(std::shared_ptr<InputFile> file) {
     if (!file)
         return nullptr;
     Mp4ReadResult mp4 = readMp4(*file);
     if (!mp4.track)
-        return nullptr;
+        return Opened::refused(describe(mp4.refusal));
     if (mp4.track->codec == Mp4Codec::Aac)
         return openAacSource(std::move(file), std::move(*mp4.track));
     const Vbmp3Mp4Module* module = mp4Module();
     if (!module)
-        return nullptr;
+        return Opened::refused("the ALAC decoder (libvbmp3-mp4.so) cannot be loaded");
     auto source = std::make_unique<Mp4Source>(*module, std::move(file));
     if (!source->open())
-        return nullptr;
+        return Opened::refused("damaged ALAC stream");
     return source;
 }
 
