@@ -153,7 +153,7 @@ std::string cannotOpenReason(const std::string& path) {
     return {};
 }
 
-HandOver handOverToRunningPlayer(const std::string& commandLine, const std::string& cannotOpen,
+HandOver handOverToRunningPlayer(const std::string& commandLine, const FileCheck& cannotOpen,
                                  int waitMs) {
     // Only the launcher's own signal handling counts; the bus connection leaves it alone.
     dbus_connection_set_change_sigpipe(false);
@@ -187,8 +187,10 @@ HandOver handOverToRunningPlayer(const std::string& commandLine, const std::stri
             return {HandOver::Outcome::NoRunningPlayer, {}};
         std::this_thread::sleep_for(kLookAgain);
     }
-    if (!cannotOpen.empty())
-        return {HandOver::Outcome::CannotOpen, "cannot open " + commandLine + ": " + cannotOpen};
+    if (!commandLine.empty() && cannotOpen) {
+        if (const std::string why = cannotOpen(); !why.empty())
+            return {HandOver::Outcome::CannotOpen, "cannot open " + commandLine + ": " + why};
+    }
 
     // Both calls go to the process that owns the name now, even if it changes hands meanwhile.
     DBusMessage* reply = nullptr;

@@ -4,6 +4,7 @@
 
 #include "InlineLibraryCalls.h"
 #include "LibraryThread.h"
+#include "OpenFailure.h"
 #include "StartDefaults.h"
 #include "TrackTitle.h"
 
@@ -63,6 +64,7 @@ struct Player::TrackOpening {
     QByteArray path;
     PlayCalls play;
     TimingReading timing;
+    QString failure;
 };
 
 struct Player::Pausing {
@@ -81,6 +83,9 @@ struct Player::PollReport {
 Player::Player(Decoder& decoder, CallsOn callsOn, QObject* parent)
     : QObject(parent), library_(libraryCalls(decoder, callsOn)), volume_(kLibraryStart.volume),
       title_(QStringLiteral("Welcome to zemplay")) {
+    // A child, so a test can see whether its second runs on.
+    pollTimer_.setParent(this);
+    pollTimer_.setObjectName(QStringLiteral("poll"));
     pollTimer_.setInterval(pollIntervalMs);
     connect(&pollTimer_, &QTimer::timeout, this, &Player::poll);
     turnTimer_.setSingleShot(true);
@@ -169,16 +174,15 @@ void Player::noticeLoopTurn(int64_t heard) {
     scheduleTurn();
 }
 
-void Player::closeLibrary() {
-    library_->post(
+bool Player::closeLibrary() {
+    return library_->finishWith(
         [this](Decoder& library) {
             if (view_.trackOpen)
                 library.close();
             view_.trackOpen = false;
             library.free();
         },
-        {});
-    library_->finish();
+        std::chrono::milliseconds(closeLimitMs));
 }
 
 // The launcher's head start makes the same track start ahead, from the same description.
@@ -205,6 +209,8 @@ void Player::openFile(const QByteArray& path) {
             // Read after the calls the head start makes ahead, so they stay the same calls.
             if (start.opened)
                 opening.timing = readTiming(library, view_.loops);
+            else
+                opening.failure = QString::fromStdString(openFailureOf(library));
             return opening;
         },
         [this](const TrackOpening& opening) { applyOpening(opening); });
@@ -218,12 +224,14 @@ void Player::applyOpening(const TrackOpening& opening) {
     filePath_ = opening.path;
     fileName_ = QFile::decodeName(filePath_);
     lengthMicroseconds_ = 0;
+    openFailure_ = opening.failure;
     emit trackChanged();
     emit transportEnabledChanged(trackOpen_);
 
     if (!trackOpen_) {
         clock_.take(TimingReading{});
         setTitle(QStringLiteral("(Sorry, I can't play.)"), true);
+        emit openFailed(filePath_, openFailure_);
         setSeekEnabled(false);
         setPolling(false);
         return;

@@ -4,6 +4,7 @@
 #include "HeadStartDecoder.h"
 #include "InstallPaths.h"
 #include "LibraryDecoder.h"
+#include "OpenFailure.h"
 #include "RunningPlayer.h"
 #include "SavedLoudness.h"
 #include "StartDefaults.h"
@@ -106,13 +107,15 @@ int main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
     const std::string commandLine = commandLineOf(argc, argv, startFolder());
-    const std::string cannotOpen = commandLine.empty() ? "" : cannotOpenReason(commandLine);
 
     // One player per session, claimed before anything plays: a start that finds it claimed
-    // hands its file over and ends, never heard.
+    // hands its file over and ends, never heard. The file is tried here first, so one the
+    // library refuses leaves what the running player plays alone.
+    LibraryDecoder library;
     const SessionClaim claim = claimSession();
     const HandOver handOver = handOverToRunningPlayer(
-        commandLine, cannotOpen, claim == SessionClaim::HeldElsewhere ? kWaitForPlayerMs : 0);
+        commandLine, [&] { return whyLibraryRefuses(library, commandLine); },
+        claim == SessionClaim::HeldElsewhere ? kWaitForPlayerMs : 0);
     switch (handOver.outcome) {
     case HandOver::Outcome::HandedOver:
         return EXIT_SUCCESS;
@@ -129,12 +132,8 @@ int main(int argc, char** argv) {
     case HandOver::Outcome::NoRunningPlayer:
         break;
     }
-    // The window says it as the library refuses the file: "(Sorry, I can't play.)".
-    if (!cannotOpen.empty())
-        std::fprintf(stderr, "zemplay: cannot open %s: %s\n", commandLine.c_str(),
-                     cannotOpen.c_str());
 
-    LibraryDecoder library;
+    // A file the library refuses is said by the window, with the library's reason.
     HeadStartDecoder decoder(library);
     // The window sets Loudness from its settings only once it is loaded: too late for the first
     // second of a file that already plays.

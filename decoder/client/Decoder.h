@@ -34,4 +34,7 @@ class Decoder {
     // Where a looping track turns back, in getTiming's frames; 0 when it does not loop (or the
     // library is older than the call).
     virtual int16_t getLoop(int64_t* loopStart, int64_t* loopEnd) = 0;
+    // Why the last open failed, as vbmp3_getOpenFailure words it; an older library without the
+    // call leaves the text empty and returns 0.
+    virtual int32_t getOpenFailure(char* text, int32_t size) = 0;
 };

@@ -211,6 +211,10 @@ int16_t HeadStartDecoder::setPlaybackOptions(int32_t flags) {
     return library_.setPlaybackOptions(flags);
 }
 
+int32_t HeadStartDecoder::getOpenFailure(char* text, int32_t size) {
+    return library_.getOpenFailure(text, size);
+}
+
 int16_t HeadStartDecoder::getLoop(int64_t* loopStart, int64_t* loopEnd) {
     return library_.getLoop(loopStart, loopEnd);
 }

@@ -51,6 +51,8 @@ class HeadStartDecoder : public Decoder {
     int16_t setPlaybackOptions(int32_t flags) override;
     // Only reads: it leaves the calls made ahead waiting.
     int16_t getLoop(int64_t* loopStart, int64_t* loopEnd) override;
+    // Only reads what the last open left: an open made ahead is that open.
+    int32_t getOpenFailure(char* text, int32_t size) override;
 
   private:
     enum class Kind { Init, SetFftWindow, GetVolume, Open, GetState, Play };

@@ -46,6 +46,7 @@ class LibraryDecoder : public Decoder {
     int32_t getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) override;
     int16_t setPlaybackOptions(int32_t flags) override;
     int16_t getLoop(int64_t* loopStart, int64_t* loopEnd) override;
+    int32_t getOpenFailure(char* text, int32_t size) override;
 
   private:
     struct Api {
@@ -68,6 +69,7 @@ class LibraryDecoder : public Decoder {
         // Not in older libraries, which still play.
         decltype(&vbmp3_setPlaybackOptions) setPlaybackOptions = nullptr;
         decltype(&vbmp3_getLoop) getLoop = nullptr;
+        decltype(&vbmp3_getOpenFailure) getOpenFailure = nullptr;
     };
 
     void load();

@@ -59,21 +59,33 @@ void Engine::free() {
 
 bool Engine::open(const char* path, TrackInfo8* info) {
     close();
-    if (!path)
+    if (!path) {
+        openFailure_ = "no such file";
         return false;
+    }
     // Most of opening is reading the file: the sound server is reached meanwhile.
     if (audioStarted_)
         output_.connectAhead();
-    return open(openSource(path), info);
+    std::string failure;
+    auto source = openSource(path, &failure);
+    const bool opened = open(std::move(source), info);
+    if (!opened && !failure.empty())
+        openFailure_ = std::move(failure);
+    return opened;
 }
 
 bool Engine::open(std::unique_ptr<Source> source, TrackInfo8* info) {
     close();
+    openFailure_ = "not a sound file";
     if (!source)
         return false;
     const TrackMeta& meta = source->meta();
-    if (!playableFormat(meta.rate, meta.channels) || meta.frames < 0)
+    if (!playableFormat(meta.rate, meta.channels) || meta.frames < 0) {
+        openFailure_ = "unplayable format: " + std::to_string(meta.rate) + " Hz, " +
+                       std::to_string(meta.channels) + " channels";
         return false;
+    }
+    openFailure_.clear();
     source_ = std::move(source);
     meta_ = source_->meta();
     length_ = lengthSeconds(meta_);

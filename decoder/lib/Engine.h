@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,8 @@ class Engine {
     bool open(const char* path, TrackInfo8* info);
     // Takes an already opened stream.
     bool open(std::unique_ptr<Source> source, TrackInfo8* info);
+    // Why the last open failed, in a listener's words; empty after one that succeeded.
+    const std::string& openFailure() const { return openFailure_; }
     void close();
     bool play();
     bool stop();
@@ -101,6 +104,7 @@ class Engine {
     bool audioStarted_ = false;
     std::unique_ptr<Source> source_;
     TrackMeta meta_;
+    std::string openFailure_;
     int32_t length_ = 0;
     // Where a source that ended before its length really ended, for the caller's side to take
     // as the length; -1 when none did.

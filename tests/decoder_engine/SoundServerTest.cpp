@@ -56,6 +56,16 @@ class SoundServer : public testing::Test {
         return pos;
     }
 
+    // The monitor hears the sink with a latency of its own: recording ends once it has heard
+    // lastFrame (or the wait gives up, and the runs then say what it heard instead).
+    void recordUntilHeard(const std::string& name, int64_t lastFrame) {
+        waitFor([&] {
+            const std::vector<Span> runs = heardRuns(server_.recorded(name));
+            return !runs.empty() && runs.back().last >= lastFrame;
+        });
+        server_.stopRecording();
+    }
+
     PulseServer server_;
     Engine engine_;
 };
@@ -116,8 +126,7 @@ TEST_F(SoundServer, ADeepSourceReachesTheServerAsFloats) {
         EXPECT_NE(inputs.find(std::string("Sample Specification: ") + c.format), std::string::npos)
             << inputs;
         ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
-        std::this_thread::sleep_for(200ms);
-        server_.stopRecording();
+        recordUntilHeard("deep.raw", frames - 1);
         const std::vector<Span> runs = heardRuns(server_.recorded("deep.raw"));
         ASSERT_EQ(runs.size(), 1u) << describe(runs);
         EXPECT_LT(runs.front().first, quickFrames) << describe(runs);
@@ -196,8 +205,7 @@ TEST_F(SoundServer, PausedTheStreamIsCorkedAndResumeLosesNothing) {
     EXPECT_NE(server_.pactl("list sink-inputs").find("Corked: yes"), std::string::npos);
     ASSERT_TRUE(engine_.restart());
     ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
-    std::this_thread::sleep_for(200ms); // the monitor's own latency
-    server_.stopRecording();
+    recordUntilHeard("heard.raw", frames - 1);
     EXPECT_EQ(server_.streams(), 0) << "kept when stopped";
 
     // In order, to the end. The monitor hears what the sink mixed ahead of what it played, so
@@ -234,7 +242,12 @@ TEST_F(SoundServer, PauseSeekAndVolumeAreHeardAtOnce) {
             engine_.seek(4);
         else
             engine_.setVolume(0, 0);
-        std::this_thread::sleep_for(600ms);
+        // A seek is heard once the monitor has its landing; a pause or silence by what does
+        // not follow it.
+        if (change == Seek)
+            recordUntilHeard("change.raw", 4 * rate + quickFrames);
+        else
+            std::this_thread::sleep_for(600ms);
         server_.stopRecording();
         engine_.close();
 
@@ -290,8 +303,7 @@ TEST_F(SoundServer, AServerRestartMidTrackPlaysOnFromWhereItWas) {
         return state == Engine::Stopped;
     }));
     EXPECT_TRUE(steady);
-    std::this_thread::sleep_for(200ms);
-    server_.stopRecording();
+    recordUntilHeard("after.raw", frames - 1);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("the sound output went away"), std::string::npos) << said;
 
@@ -320,8 +332,7 @@ TEST_F(SoundServer, AServerRestartWhilePausedPlaysOnFromThePauseOnResume) {
     server_.startRecording("resumed.raw");
     ASSERT_TRUE(engine_.restart());
     ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
-    std::this_thread::sleep_for(200ms);
-    server_.stopRecording();
+    recordUntilHeard("resumed.raw", frames - 1);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("the sound output went away"), std::string::npos) << said;
 
@@ -375,8 +386,7 @@ TEST_F(SoundServer, AServerGoneLongerThanTheWaitLeavesTheTrackPausedWhereItWas) 
     ASSERT_TRUE(engine_.restart());
     EXPECT_EQ(engine_.state(nullptr), Engine::Playing);
     ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
-    std::this_thread::sleep_for(200ms);
-    server_.stopRecording();
+    recordUntilHeard("resumed.raw", frames - 1);
     // From where it was sought (the monitor may miss a stream's first frames), in order.
     const std::vector<Span> runs = heardRuns(server_.recorded("resumed.raw"));
     ASSERT_EQ(runs.size(), 1u) << describe(runs);
@@ -426,8 +436,7 @@ TEST_F(SoundServer, AServerThatChangedBetweenOpenAndPlayIsReachedAfresh) {
         const std::string inputs = server_.pactl("list sink-inputs");
         EXPECT_NE(inputs.find("application.id = \"zemplay\""), std::string::npos) << inputs;
         ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
-        std::this_thread::sleep_for(200ms);
-        server_.stopRecording();
+        recordUntilHeard("played.raw", frames - 1);
         // The monitor may miss a stream's first frames.
         const std::vector<Span> runs = heardRuns(server_.recorded("played.raw"));
         ASSERT_EQ(runs.size(), 1u) << describe(runs);
