@@ -5,9 +5,11 @@
    Kinds, recognised by content whatever the file's name: MPEG audio layers I-III (also inside
    RIFF), WAV (PCM, float, A-law, µ-law, IMA and MS ADPCM, GSM 6.10; RF64, Wave64, and plain
    WAV past 4 GiB whose sizes say 0, all ones or wrapped), FLAC, Ogg Vorbis, Ogg Opus,
-   AIFF/AIFF-C, and MP4/M4A with AAC or ALAC. MP4 files are decoded by FFmpeg in a module of
-   this library, libvbmp3-mp4.so beside it, loaded the first time one is opened; FFmpeg reads
-   only the bytes handed to it, with only its mov demuxer and AAC and ALAC decoders. Executables,
+   AIFF/AIFF-C, and MP4/M4A with AAC (LC, HE-AAC, HE-AAC v2) or ALAC. MP4 files are read by
+   the library's own bounded reader (plain and fragmented); AAC is decoded by libfaad2. ALAC is
+   decoded by FFmpeg in a module of this library, libvbmp3-mp4.so beside it, loaded the first
+   time an ALAC file is opened; FFmpeg reads only the bytes handed to it, with only its mov
+   demuxer and ALAC decoder. Executables,
    libraries, archives, pictures and documents are refused whatever their name. More than two
    channels are mixed down to stereo (centre and surrounds at -3 dB, LFE left out, scaled so
    that nothing clips). The length is what plays: encoder delay and padding are left out
@@ -160,6 +162,12 @@ VBMP3_API int32_t vbmp3_getTiming(int64_t* heardFrame, int64_t* lengthFrames, in
      Either switch takes effect on the frames decoded next, up to the buffer's second later. */
 enum { VBMP3_OPTION_LOOP = 1, VBMP3_OPTION_TRACK_GAIN = 2 };
 VBMP3_API void vbmp3_setPlaybackOptions(int32_t flags);
+
+/* Why the last vbmp3_open failed, in words a listener understands ("no such file", "a folder",
+   "empty file", "not a sound file", "damaged FLAC file"): UTF-8, NUL-terminated, cut to fit
+   `size` bytes. Empty after an open that succeeded
+   and before the first. Returns the whole text's length in bytes. */
+VBMP3_API int32_t vbmp3_getOpenFailure(char* text, int32_t size);
 
 #ifdef __cplusplus
 }

@@ -197,7 +197,7 @@ DBusConnection* sessionBus(Error& error) {
 
 } // namespace
 
-HandOver handOverToRunningPlayer(const std::string& commandLine, const std::string& cannotOpen,
+HandOver handOverToRunningPlayer(const std::string& commandLine, const FileCheck& cannotOpen,
                                  int waitMs) {
     Error error;
     Bus bus;
@@ -207,8 +207,10 @@ HandOver handOverToRunningPlayer(const std::string& commandLine, const std::stri
     std::string player;
     if (std::optional<HandOver> none = findRunningPlayer(bus.connection, waitMs, player))
         return *none;
-    if (!cannotOpen.empty())
-        return {HandOver::Outcome::CannotOpen, "cannot open " + commandLine + ": " + cannotOpen};
+    if (!commandLine.empty() && cannotOpen) {
+        if (const std::string why = cannotOpen(); !why.empty())
+            return {HandOver::Outcome::CannotOpen, "cannot open " + commandLine + ": " + why};
+    }
 
     // Both calls go to the process that owns the name now, even if it changes hands meanwhile.
     DBusMessage* reply = nullptr;

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,15 @@ enum class SessionClaim {
 // Idempotent: once claimed, the claim stays until the process ends.
 SessionClaim claimSession();
 
+// Why a file cannot be played, or empty when it can.
+using FileCheck = std::function<std::string()>;
+
 // commandLine is the absolute path the launcher built, or empty to only raise the window.
-// cannotOpen, when not empty, is why the file cannot be opened: a running player is then left
-// untouched. waitMs is how long to wait for a player that holds the session but has not yet
-// taken its bus name; if its claim comes free meanwhile, this start claims the session itself.
-HandOver handOverToRunningPlayer(const std::string& commandLine, const std::string& cannotOpen = {},
+// cannotOpen, asked only once a running player is found and a file is named, says why the file
+// cannot be played: the running player is then left untouched. waitMs is how long to wait for a
+// player that holds the session but has not yet taken its bus name; if its claim comes free
+// meanwhile, this start claims the session itself.
+HandOver handOverToRunningPlayer(const std::string& commandLine, const FileCheck& cannotOpen = {},
                                  int waitMs = 0);
 
 // Several files or folders (absolute paths), or any number with enqueue: the running player's

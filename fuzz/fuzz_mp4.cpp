@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The zemplay developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Any bytes as an MP4 file through the MP4 module (FFmpeg's mov demuxer, AAC and ALAC):
+// Any bytes as an MP4 file through the MP4 module (FFmpeg's mov demuxer and ALAC):
 // opening, decoding, mixing down and seeking.
 #include "input/Mp4Plugin.h"
 

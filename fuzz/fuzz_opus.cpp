@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vbmp3::readOggTail(*input, input->size()).believable(5760);
     vbmp3::oggLinksEnd(*input, input->size(), "OpusHead");
     const uint8_t empty[16] = {'O', 'p', 'u', 's', 'T', 'a', 'g', 's'};
-    vbmp3::blankCommentPacket(*input, input->size(), empty);
+    vbmp3::blankCommentPacket(*input, input->size(), "OpusHead", empty);
     if (auto source = vbmp3::OpusSource::open(input))
         exercise(*source, data, size);
     return 0;

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> all(data, size);
     if (size >= 10)
         (void)vbmp3::id3v2TagSize(all);
-    (void)vbmp3::hasOtherFormatSignature(all);
+    (void)vbmp3::otherFormatName(all);
     const vbmp3::TagText tags = vbmp3::parseId3v2(all);
     if (!vbmp3::isValidUtf8(tags.title) || !vbmp3::isValidUtf8(tags.artist))
         std::abort();

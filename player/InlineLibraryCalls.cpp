@@ -14,3 +14,10 @@ void InlineLibraryCalls::runNow(const Job& job) {
     if (!finished_)
         job(library_);
 }
+
+bool InlineLibraryCalls::finishWith(const Job& last, std::chrono::milliseconds) {
+    if (!finished_)
+        last(library_);
+    finished_ = true;
+    return true;
+}

@@ -13,6 +13,8 @@ class InlineLibraryCalls : public LibraryCalls {
     void post(Job job, Done done) override;
     void runNow(const Job& job) override;
     void finish() override { finished_ = true; }
+    // Nothing waits here, so last always runs.
+    bool finishWith(const Job& last, std::chrono::milliseconds limit) override;
 
   private:
     Decoder& library_;

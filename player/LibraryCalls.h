@@ -4,6 +4,7 @@
 
 #include "Decoder.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -27,6 +28,10 @@ class LibraryCalls {
     virtual void runNow(const Job& job) = 0;
     // Waits for every job posted so far and ends: nothing runs or is applied afterwards.
     virtual void finish() = 0;
+    // Ends at once: jobs not yet started are dropped, and last runs as soon as the job running
+    // now has returned. Waits for it at most limit; false when it had not run by then (a call
+    // that does not return holds it). Nothing is applied afterwards.
+    virtual bool finishWith(const Job& last, std::chrono::milliseconds limit) = 0;
 
     // A job returning a value, handed to apply on the poster's thread.
     template <class Calls, class Apply> void call(Calls calls, Apply apply) {

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LibraryThread.h"
 
+#include <QSemaphore>
+#include <memory>
 #include <utility>
 
 LibraryThread::LibraryThread(Decoder& library, QObject* parent)
@@ -21,6 +23,8 @@ void LibraryThread::post(Job job, Done done) {
     QMetaObject::invokeMethod(
         &worker_,
         [this, job = std::move(job), done = std::move(done)] {
+            if (dropping_.load())
+                return;
             job(library_);
             if (!done)
                 return;
@@ -44,12 +48,36 @@ void LibraryThread::runNow(const Job& job) {
 }
 
 void LibraryThread::finish() {
-    if (finished_)
+    if (finished_) {
+        // After finishWith: its last job ends the thread, whenever the library lets it.
+        thread_.wait();
         return;
+    }
     finished_ = true;
     // Queued behind every job posted so far: once it has run, they all have.
     QMetaObject::invokeMethod(
         &worker_, [] {}, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
+}
+
+bool LibraryThread::finishWith(const Job& last, std::chrono::milliseconds limit) {
+    if (finished_)
+        return true;
+    finished_ = true;
+    dropping_.store(true);
+    // Shared with the library's thread, which may outlive this wait.
+    auto ran = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(
+        &worker_,
+        [this, last, ran] {
+            last(library_);
+            ran->release();
+            thread_.quit();
+        },
+        Qt::QueuedConnection);
+    if (!ran->tryAcquire(1, int(limit.count())))
+        return false;
+    thread_.wait();
+    return true;
 }

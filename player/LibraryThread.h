@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QThread>
+#include <atomic>
 
 // The library called from a thread of its own, so that an open reading a cold file or a sound
 // server that never answers holds up only the calls queued behind it, never the window. Jobs run
@@ -14,12 +15,14 @@
 class LibraryThread : public QObject, public LibraryCalls {
   public:
     explicit LibraryThread(Decoder& library, QObject* parent = nullptr);
-    // Finishes first: a result is never applied once this is gone.
+    // Finishes first: a result is never applied once this is gone. After a finishWith that
+    // gave up, it waits for the call still running: its job may use what its poster owns.
     ~LibraryThread() override;
 
     void post(Job job, Done done) override;
     void runNow(const Job& job) override;
     void finish() override;
+    bool finishWith(const Job& last, std::chrono::milliseconds limit) override;
 
   private:
     Decoder& library_;
@@ -27,4 +30,6 @@ class LibraryThread : public QObject, public LibraryCalls {
     // Lives on thread_: what is queued to it runs there, in order.
     QObject worker_;
     bool finished_ = false;
+    // Set by finishWith: jobs still queued are skipped on the library's thread.
+    std::atomic<bool> dropping_ = false;
 };

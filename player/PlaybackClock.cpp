@@ -3,17 +3,26 @@
 #include "PlaybackClock.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 constexpr int64_t kMicroseconds = 1000000;
+constexpr int64_t kLongest = std::numeric_limits<int64_t>::max();
+
+int64_t addSaturated(int64_t a, int64_t b) {
+    return a > kLongest - b ? kLongest : a + b;
+}
 
 } // namespace
 
 int64_t framesToMicroseconds(int64_t frames, int32_t rate) {
     if (frames <= 0 || rate <= 0)
         return 0;
-    return frames / rate * kMicroseconds + frames % rate * kMicroseconds / rate;
+    const int64_t seconds = frames / rate;
+    if (seconds > kLongest / kMicroseconds)
+        return kLongest;
+    return addSaturated(seconds * kMicroseconds, frames % rate * kMicroseconds / rate);
 }
 
 int64_t PlaybackClock::heardFrameAt(TimePoint now) const {
@@ -22,8 +31,8 @@ int64_t PlaybackClock::heardFrameAt(TimePoint now) const {
         return heard;
     const int64_t elapsed =
         std::chrono::duration_cast<std::chrono::microseconds>(now - reading_.readAt).count();
-    heard += elapsed / kMicroseconds * reading_.rate +
-             elapsed % kMicroseconds * reading_.rate / kMicroseconds;
+    heard = addSaturated(heard, elapsed / kMicroseconds * reading_.rate +
+                                    elapsed % kMicroseconds * reading_.rate / kMicroseconds);
     return reading_.lengthFrames > 0 ? std::min(heard, reading_.lengthFrames) : heard;
 }
 

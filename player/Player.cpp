@@ -5,6 +5,7 @@
 #include "FolderWalk.h"
 #include "InlineLibraryCalls.h"
 #include "LibraryThread.h"
+#include "OpenFailure.h"
 #include "StartDefaults.h"
 #include "TrackTitle.h"
 
@@ -63,6 +64,7 @@ struct Player::TrackOpening {
     QByteArray path;
     PlayCalls play;
     TimingReading timing;
+    QString failure;
 };
 
 struct Player::Pausing {
@@ -83,6 +85,9 @@ struct Player::PollReport {
 Player::Player(Decoder& decoder, CallsOn callsOn, QObject* parent)
     : QObject(parent), library_(libraryCalls(decoder, callsOn)), volume_(kLibraryStart.volume),
       title_(QStringLiteral("Welcome to zemplay")) {
+    // A child, so a test can see whether its second runs on.
+    pollTimer_.setParent(this);
+    pollTimer_.setObjectName(QStringLiteral("poll"));
     pollTimer_.setInterval(pollIntervalMs);
     connect(&pollTimer_, &QTimer::timeout, this, &Player::poll);
     connect(&queue_, &TrackQueue::orderChanged, this, &Player::queueChanged);
@@ -137,16 +142,15 @@ void Player::noticeLoopTurn(int64_t heard) {
     lastHeard_ = heard;
 }
 
-void Player::closeLibrary() {
-    library_->post(
+bool Player::closeLibrary() {
+    return library_->finishWith(
         [this](Decoder& library) {
             if (view_.trackOpen)
                 library.close();
             view_.trackOpen = false;
             library.free();
         },
-        {});
-    library_->finish();
+        std::chrono::milliseconds(closeLimitMs));
 }
 
 // The launcher's head start makes the same track start ahead, from the same description.
@@ -320,6 +324,8 @@ Player::TrackOpening Player::startCallsOn(Decoder& library, const QList<Candidat
             break;
         opening.failedIds.append(candidate.id);
     }
+    if (!start.opened && !list.isEmpty())
+        opening.failure = QString::fromStdString(openFailureOf(library));
     if (opening.closedPrevious || start.opened)
         view_.state = start.opened ? stateAfter(start.play) : stopped;
     view_.polling = start.opened && pollingAfter(start.play).value_or(view_.polling);
@@ -345,6 +351,7 @@ void Player::applyOpening(const TrackOpening& opening, bool showFailure) {
     if (showFailure) {
         filePath_ = opening.path;
         fileName_ = QFile::decodeName(filePath_);
+        openFailure_ = opening.failure;
         queue_.setCurrent(opening.entryId);
     }
     emit trackChanged();
@@ -352,8 +359,10 @@ void Player::applyOpening(const TrackOpening& opening, bool showFailure) {
     clock_.take(TimingReading{});
     // Without the failure text, the queue has run out of tracks that open: it ends as a
     // track's end does.
-    if (showFailure)
+    if (showFailure) {
         setTitle(QStringLiteral("(Sorry, I can't play.)"), true);
+        emit openFailed(filePath_, openFailure_);
+    }
     setSeekEnabled(false);
     setPolling(false);
 }
@@ -365,6 +374,7 @@ void Player::showTrack(const TrackOpening& opening) {
     filePath_ = opening.path;
     fileName_ = QFile::decodeName(filePath_);
     lengthMicroseconds_ = framesToMicroseconds(opening.timing.lengthFrames, opening.timing.rate);
+    openFailure_.clear();
     queue_.setCurrent(opening.entryId);
     emit trackChanged();
     emit transportEnabledChanged(true);

@@ -46,6 +46,8 @@ class Player : public QObject {
     static constexpr int seekLargeStep = 30; // a click in the trough, Page Up or Page Down
     static constexpr int pollIntervalMs = 1000;
     static constexpr int volumeMaximum = kVolumeMaximum;
+    // The window closes within 2 s however the library is doing.
+    static constexpr int closeLimitMs = 1500;
 
     // As the library reports them.
     static constexpr int32_t stopped = VBMP3_STATE_STOPPED;
@@ -62,12 +64,18 @@ class Player : public QObject {
 
     // Starts the library and takes over its volume; false when it cannot work.
     bool startLibrary();
-    // Closes the open track and releases the library: the last calls of a run. Returns once
-    // they are made; nothing reaches the library, or comes back from it, afterwards.
-    void closeLibrary();
+    // Closes the open track and releases the library: the last calls of a run, made as soon
+    // as the call running now returns; commands still waiting are dropped. Returns once they
+    // are made, or after closeLimitMs with a call that does not return: false then, and the
+    // program must end without them. Nothing reaches the library, or comes back from it,
+    // afterwards.
+    bool closeLibrary();
 
     QString title() const { return title_; }
     bool titleShowsFailure() const { return titleShowsFailure_; }
+    // Why the last open failed, as the library says it; empty once a track is open, and with a
+    // library too old to say.
+    QString openFailure() const { return openFailure_; }
     bool trackOpen() const { return trackOpen_; }
     // The path as the library took it, bytes as they are: a name need not be UTF-8.
     QByteArray filePath() const { return filePath_; }
@@ -183,6 +191,9 @@ class Player : public QObject {
     void positionJumped(int32_t position);
     // A track was opened, or an open failed: what is open is not what was.
     void trackChanged();
+    // The library refused path, for this reason (empty when it does not say); after the title
+    // shows the failure.
+    void openFailed(const QByteArray& path, const QString& reason);
     // The open track's length is not what it said at open: a cut file, or a header that
     // overstated it, has ended where its sound ended.
     void lengthChanged();
@@ -293,6 +304,7 @@ class Player : public QObject {
     int32_t state_ = stopped;
     QString title_;
     bool titleShowsFailure_ = false;
+    QString openFailure_;
     int seekValue_ = 0;
     int seekMaximum_ = seekBarLimit;
     int seekStepSeconds_ = 1;

@@ -3,13 +3,13 @@
 # Sourced by the scripts here: the project's Debian packages, and install_missing PACKAGE...,
 # which installs those that are not installed yet (as root, or through sudo).
 
-# Building and running: the toolkit, the decoders (FFmpeg's for MP4), the output, and sox and
-# lame for the demo.
+# Building and running: the toolkit, the decoders (libfaad2 for AAC, FFmpeg's for ALAC), the
+# output, and sox and lame for the demo.
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-wayland libgl-dev libdbus-1-dev
   libmpg123-dev libsndfile1-dev libflac-dev libvorbis-dev libopusfile-dev libsdl2-dev libpulse-dev
-  libkissfft-dev
+  libkissfft-dev libfaad-dev
   libtag1-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   sox libsox-fmt-all lame

@@ -37,6 +37,7 @@
 #include <QStandardPaths>
 #include <QTreeView>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
@@ -283,6 +284,7 @@ void MainWindow::connectPlayer() {
     connect(aboutAction_, &QAction::triggered, this, &MainWindow::showAbout);
 
     connect(&player_, &Player::titleChanged, this, &MainWindow::showTitle);
+    connect(&player_, &Player::openFailed, this, &MainWindow::explainOpenFailure);
     connect(&player_, &Player::transportEnabledChanged, this, [this](bool enabled) {
         for (QPushButton* button : {playButton_, pauseButton_, stopButton_})
             button->setEnabled(enabled);
@@ -362,6 +364,19 @@ void MainWindow::showTitle(const QString& title, bool failure) {
                                                                              QPalette::WindowText)
                                              : QApplication::palette().color(QPalette::ButtonText));
     titleBox_->setPalette(palette);
+    if (!failure)
+        titleBox_->setToolTip(QString());
+}
+
+// The title line keeps its one failure text; the reason is there for whoever looks closer, and
+// on stderr for whoever started the program from a terminal.
+void MainWindow::explainOpenFailure(const QByteArray& path, const QString& reason) {
+    titleBox_->setToolTip(reason);
+    if (reason.isEmpty())
+        std::fprintf(stderr, "zemplay: cannot open %s\n", path.constData());
+    else
+        std::fprintf(stderr, "zemplay: cannot open %s: %s\n", path.constData(),
+                     reason.toUtf8().constData());
 }
 
 // The player's moves of the bars are shown, never sent back; a thumb the user holds stays
@@ -550,6 +565,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     finished_ = true;
     keepFolder();
-    player_.closeLibrary();
+    // A call that does not return (a stalled network mount, a sound server that hangs) must not
+    // keep the window: the program ends without the library's last calls.
+    if (!player_.closeLibrary())
+        std::fprintf(stderr, "zemplay: the decoder library did not answer in time; ending without "
+                             "releasing it\n");
     emit finished(EXIT_SUCCESS);
 }

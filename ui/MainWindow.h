@@ -82,6 +82,7 @@ class MainWindow : public QMainWindow {
     void connectPlayer();
     void handleShortcut(const QKeyEvent& event);
     void showTitle(const QString& title, bool failure);
+    void explainOpenFailure(const QByteArray& path, const QString& reason);
     void showSeekBar(int value, int maximum, bool enabled);
     void showVolume(int volume);
     void showAnalyzer(bool on);

@@ -11,6 +11,16 @@ namespace {
 
 int wakeFds[2] = {-1, -1};
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Closing takes at most 2 s even with a library call that never returns; past this the event
+// loop itself is held (a call at start, before it runs), and the signal ends the program as if
+// it had not been caught.
+constexpr unsigned kGraceSeconds = 3;
+volatile sig_atomic_t received = 0;
+
+void onGraceOver(int) {
+    ::signal(received, SIG_DFL);
+    ::raise(received);
+}
 
 } // namespace
 
@@ -31,11 +41,18 @@ TerminationSignals::TerminationSignals(std::function<void()> handler, QObject* p
     action.sa_flags = SA_RESTART;
     for (int signal : kSignals)
         ::sigaction(signal, &action, nullptr);
+    struct sigaction grace = {};
+    grace.sa_handler = onGraceOver;
+    sigemptyset(&grace.sa_mask);
+    ::sigaction(SIGALRM, &grace, nullptr);
 }
 
 TerminationSignals::~TerminationSignals() {
+    ::alarm(0);
     for (int signal : kSignals)
         ::signal(signal, SIG_DFL);
+    ::signal(SIGALRM, SIG_DFL);
+    received = 0;
     if (wakeFds[0] >= 0) {
         ::close(wakeFds[0]);
         ::close(wakeFds[1]);
@@ -44,7 +61,11 @@ TerminationSignals::~TerminationSignals() {
 }
 
 // Only async-signal-safe work here: the event loop does the rest.
-void TerminationSignals::onSignal(int) {
+void TerminationSignals::onSignal(int signal) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(wakeFds[0], &byte, 1);
+    if (!received) {
+        received = signal;
+        ::alarm(kGraceSeconds);
+    }
 }

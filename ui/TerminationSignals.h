@@ -8,7 +8,8 @@
 class QSocketNotifier;
 
 // Turns SIGTERM, SIGINT and SIGHUP (log-out, shut-down, Ctrl+C in a terminal) into a call of
-// a handler on the event loop, so the program can end the way closing its window does.
+// a handler on the event loop, so the program can end the way closing its window does. Should
+// the event loop not get there within a few seconds, the signal ends the program all the same.
 class TerminationSignals : public QObject {
     Q_OBJECT
 

@@ -5,6 +5,7 @@
 #include "InstallPaths.h"
 #include "LaunchRequest.h"
 #include "LibraryDecoder.h"
+#include "OpenFailure.h"
 #include "RunningPlayer.h"
 #include "StartDefaults.h"
 #include "WindowEntry.h"
@@ -115,15 +116,19 @@ int main(int argc, char** argv) {
     }
     const LaunchRequest request = launchRequestOf(argc, argv, startFolder());
     const std::string& commandLine = request.commandLine;
-    const std::string cannotOpen = commandLine.empty() ? "" : cannotOpenReason(commandLine);
 
     // One player per session, claimed before anything plays: a start that finds it claimed
-    // hands its files over and ends, never heard.
+    // hands its files over and ends, never heard. A single file is tried here first, so one
+    // the library refuses leaves what the running player plays alone; of several, the running
+    // player skips those it cannot open.
+    LibraryDecoder library;
     const SessionClaim claim = claimSession();
     const int waitMs = claim == SessionClaim::HeldElsewhere ? kWaitForPlayerMs : 0;
-    const HandOver handOver = request.names.empty()
-                                  ? handOverToRunningPlayer(commandLine, cannotOpen, waitMs)
-                                  : handOverToRunningPlayer(request.names, request.enqueue, waitMs);
+    const HandOver handOver =
+        request.names.empty()
+            ? handOverToRunningPlayer(
+                  commandLine, [&] { return whyLibraryRefuses(library, commandLine); }, waitMs)
+            : handOverToRunningPlayer(request.names, request.enqueue, waitMs);
     switch (handOver.outcome) {
     case HandOver::Outcome::HandedOver:
         return EXIT_SUCCESS;
@@ -140,12 +145,8 @@ int main(int argc, char** argv) {
     case HandOver::Outcome::NoRunningPlayer:
         break;
     }
-    // The window says it as the library refuses the file: "(Sorry, I can't play.)".
-    if (!cannotOpen.empty())
-        std::fprintf(stderr, "zemplay: cannot open %s: %s\n", commandLine.c_str(),
-                     cannotOpen.c_str());
 
-    LibraryDecoder library;
+    // A file the library refuses is said by the window, with the library's reason.
     HeadStartDecoder decoder(library);
     startAhead(decoder, commandLine, kLibraryStart, kVolumeMaximum);
 

@@ -31,4 +31,7 @@ class Decoder {
     // VBMP3_OPTION_* flags. Returns 0 when the library is older than the call and has not taken
     // them; it then plays each track straight through once with no gain.
     virtual int16_t setPlaybackOptions(int32_t flags) = 0;
+    // Why the last open failed, as vbmp3_getOpenFailure words it; an older library without the
+    // call leaves the text empty and returns 0.
+    virtual int32_t getOpenFailure(char* text, int32_t size) = 0;
 };

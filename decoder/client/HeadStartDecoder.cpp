@@ -210,3 +210,7 @@ int32_t HeadStartDecoder::getTiming(int64_t* heardFrame, int64_t* lengthFrames, 
 int16_t HeadStartDecoder::setPlaybackOptions(int32_t flags) {
     return library_.setPlaybackOptions(flags);
 }
+
+int32_t HeadStartDecoder::getOpenFailure(char* text, int32_t size) {
+    return library_.getOpenFailure(text, size);
+}

@@ -49,6 +49,8 @@ class HeadStartDecoder : public Decoder {
     int32_t getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) override;
     // Changes how the track plays, not where: it too leaves the calls made ahead waiting.
     int16_t setPlaybackOptions(int32_t flags) override;
+    // Only reads what the last open left: an open made ahead is that open.
+    int32_t getOpenFailure(char* text, int32_t size) override;
 
   private:
     enum class Kind { Init, SetFftWindow, GetVolume, Open, GetState, Play };

@@ -82,6 +82,8 @@ std::string LibraryDecoder::bind(const LoadedModule& module) {
             return ModuleLoader::missingFunction(module, entry.name);
     // Newer than the rest: a library without it still plays, and the player repeats by itself.
     module.bind("vbmp3_setPlaybackOptions", api_.setPlaybackOptions);
+    // Likewise: without it a refused file is refused without a reason.
+    module.bind("vbmp3_getOpenFailure", api_.getOpenFailure);
     return {};
 }
 
@@ -187,4 +189,12 @@ int16_t LibraryDecoder::setPlaybackOptions(int32_t flags) {
         return 0;
     api_.setPlaybackOptions(flags);
     return 1;
+}
+
+int32_t LibraryDecoder::getOpenFailure(char* text, int32_t size) {
+    if (module_ && api_.getOpenFailure)
+        return api_.getOpenFailure(text, size);
+    if (text && size > 0)
+        *text = '\0';
+    return 0;
 }

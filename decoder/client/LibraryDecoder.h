@@ -45,6 +45,7 @@ class LibraryDecoder : public Decoder {
     int32_t getVersion() override;
     int32_t getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rate) override;
     int16_t setPlaybackOptions(int32_t flags) override;
+    int32_t getOpenFailure(char* text, int32_t size) override;
 
   private:
     struct Api {
@@ -66,6 +67,7 @@ class LibraryDecoder : public Decoder {
         decltype(&vbmp3_getTiming) getTiming = nullptr;
         // Not in older libraries, which still play.
         decltype(&vbmp3_setPlaybackOptions) setPlaybackOptions = nullptr;
+        decltype(&vbmp3_getOpenFailure) getOpenFailure = nullptr;
     };
 
     void load();

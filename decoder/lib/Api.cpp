@@ -3,6 +3,8 @@
 #include "Engine.h"
 #include "vbmp3.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -120,6 +122,20 @@ int32_t vbmp3_getTiming(int64_t* heardFrame, int64_t* lengthFrames, int32_t* rat
 
 void vbmp3_setPlaybackOptions(int32_t flags) {
     guarded([&](vbmp3::Engine& e) { e.setPlaybackOptions(flags); });
+}
+
+int32_t vbmp3_getOpenFailure(char* text, int32_t size) {
+    if (text && size > 0)
+        *text = '\0';
+    return guarded(int32_t{0}, [&](vbmp3::Engine& e) {
+        const std::string& failure = e.openFailure();
+        if (text && size > 0) {
+            const size_t copied = std::min(failure.size(), size_t(size) - 1);
+            std::memcpy(text, failure.data(), copied);
+            text[copied] = '\0';
+        }
+        return static_cast<int32_t>(failure.size());
+    });
 }
 
 int32_t vbmp3_getVersion(void) {

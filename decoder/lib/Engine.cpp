@@ -17,14 +17,18 @@ static_assert(Spectrum::Bins == VBMP3_SPECTRUM_VALUES);
 
 constexpr int32_t kKnownOptions = VBMP3_OPTION_LOOP | VBMP3_OPTION_TRACK_GAIN;
 
-// The gain as a factor, lowered where the peak would otherwise clip.
+// A loop up to this long is kept in memory once read (at most 8 MiB of floats): turning back
+// then reads no file, which for a loop of a few frames would be a seek for every few frames.
+constexpr int64_t kKeptLoopSeconds = 4;
+constexpr size_t kKeptLoopSamples = size_t{1} << 21;
+
+// The gain as a factor, lowered where the peak would otherwise clip. A track whose peak is not
+// known may reach full scale anywhere, so it is never raised.
 float replayGainFactor(const TrackMeta& meta) {
     if (!meta.trackGainDb)
         return 1.0f;
-    double factor = std::pow(10.0, *meta.trackGainDb / 20.0);
-    if (meta.trackPeak > 0)
-        factor = std::min(factor, 1.0 / meta.trackPeak);
-    return static_cast<float>(factor);
+    const double peak = meta.trackPeak > 0 ? meta.trackPeak : 1.0;
+    return static_cast<float>(std::min(std::pow(10.0, *meta.trackGainDb / 20.0), 1.0 / peak));
 }
 
 } // namespace
@@ -55,24 +59,39 @@ void Engine::free() {
 
 bool Engine::open(const char* path, TrackInfo8* info) {
     close();
-    if (!path)
+    if (!path) {
+        openFailure_ = "no such file";
         return false;
+    }
     // Most of opening is reading the file: the sound server is reached meanwhile.
     if (audioStarted_)
         output_.connectAhead();
-    return open(openSource(path), info);
+    std::string failure;
+    auto source = openSource(path, &failure);
+    const bool opened = open(std::move(source), info);
+    if (!opened && !failure.empty())
+        openFailure_ = std::move(failure);
+    return opened;
 }
 
 bool Engine::open(std::unique_ptr<Source> source, TrackInfo8* info) {
     close();
+    openFailure_ = "not a sound file";
     if (!source)
         return false;
     const TrackMeta& meta = source->meta();
-    if (!playableFormat(meta.rate, meta.channels) || meta.frames < 0)
+    if (!playableFormat(meta.rate, meta.channels) || meta.frames < 0) {
+        openFailure_ = "unplayable format: " + std::to_string(meta.rate) + " Hz, " +
+                       std::to_string(meta.channels) + " channels";
         return false;
+    }
+    openFailure_.clear();
     source_ = std::move(source);
     meta_ = source_->meta();
     length_ = lengthSeconds(meta_);
+    streamFrames_ = meta_.frames;
+    loopMemory_.clear();
+    loopKept_ = false;
     foundEnd_.store(-1);
     spectrum_.setRate(meta_.rate);
     output_.setTitle(meta_.title);
@@ -91,6 +110,9 @@ void Engine::close() {
     length_ = 0;
     trackGain_ = 1.0f;
     validLoop_ = false;
+    streamFrames_ = 0;
+    std::vector<float>().swap(loopMemory_);
+    loopKept_ = false;
 }
 
 bool Engine::play() {
@@ -186,7 +208,10 @@ void Engine::seek(int32_t pos) {
         return;
     }
     stopDecoding();
-    refeedFrom(frame);
+    // A target the source cannot reach (damage there) leaves playback where it was heard.
+    const int64_t heard = heardFrames();
+    if (!refeedFrom(frame) && heard != frame)
+        refeedFrom(heard);
     startDecoding();
 }
 
@@ -195,20 +220,34 @@ void Engine::setPlaybackOptions(int32_t flags) {
     const bool loopLeft = (was & VBMP3_OPTION_LOOP) && !(flags & VBMP3_OPTION_LOOP);
     if (!loopLeft || state_ == Stopped || lostAt_ >= 0)
         return;
-    // The track now ends at its end: what was already fed for a next pass must not be heard, so
-    // the output is fed again from the frame being heard.
     stopDecoding();
+    cutAtNextTurn();
+    startDecoding();
+}
+
+// The track now ends at its end: a next pass already fed is dropped from its first frame on, so
+// every frame before it is heard once. A turn the device has past recall is heard, and the track
+// then ends at the end of that pass.
+void Engine::cutAtNextTurn() {
     const int64_t heardClock = output_.heardFrames();
-    bool turns = false;
-    int64_t track = 0;
+    int64_t turn = -1;
     {
         const std::lock_guard lock(passMutex_);
-        turns = passes_.turnsBetween(heardClock, fedClock_);
-        track = passes_.trackFrame(heardClock);
+        turn = passes_.nextTurn(heardClock, fedClock_);
     }
-    if (turns)
-        refeedFrom(track);
-    startDecoding();
+    while (turn >= 0 && !output_.cutAt(turn)) {
+        const std::lock_guard lock(passMutex_);
+        turn = passes_.nextTurn(turn + 1, fedClock_);
+    }
+    if (turn < 0)
+        return;
+    // Turns are made only at the loop's end.
+    readFrame_ = loopEnd();
+    sourceEnded_ = false;
+    fedToEnd_ = false;
+    const std::lock_guard lock(passMutex_);
+    passes_.follow(turn, readFrame_, -1, -1);
+    fedClock_ = turn;
 }
 
 void Engine::setVolume(int32_t left, int32_t right) {
@@ -310,9 +349,11 @@ bool Engine::refeedFrom(int64_t frame) {
     fedToEnd_ = false;
     sourceEnded_ = false;
     if (!source_->seek(frame)) {
+        sourceAt_ = -1;
         endStream();
         return false;
     }
+    sourceAt_ = frame;
     prefill();
     return true;
 }
@@ -326,7 +367,11 @@ int64_t Engine::loopStart() const {
 }
 
 int64_t Engine::loopEnd() const {
-    return validLoop_ ? meta_.loopEnd : meta_.frames;
+    return validLoop_ ? meta_.loopEnd : streamFrames_;
+}
+
+bool Engine::loopInMemory() const {
+    return loopKept_ && readFrame_ >= loopStart() && readFrame_ < loopEnd();
 }
 
 bool Engine::atSeam() const {
@@ -354,8 +399,16 @@ bool Engine::feedOnce() {
     const bool loop = looping();
     if (loop && atSeam())
         return holdingAtSeam() || turnBack();
+    if (loop && loopInMemory())
+        return feedFromMemory(std::min(room, output_.writeFrames()));
     if (sourceEnded_)
         return endStream();
+    // Back from the loop's copy in memory, or from a seek that did not land.
+    if (sourceAt_ != readFrame_) {
+        if (!source_->seek(readFrame_))
+            return endStream();
+        sourceAt_ = readFrame_;
+    }
     // Reads stop at the loop's end whether it loops or not, so what follows is decided there.
     const bool beforeLoopEnd = validLoop_ && readFrame_ < meta_.loopEnd;
     size_t want = std::min(room, output_.writeFrames());
@@ -369,16 +422,21 @@ bool Engine::feedOnce() {
     }
     chunk_.resize(want * channels);
     const size_t frames = source_->read(chunk_.data(), want);
+    sourceAt_ += int64_t(frames);
     if (frames == 0) {
         // Short of its length: the length found is what the position and the end go by.
-        if (readFrame_ < source_->meta().frames)
+        if (readFrame_ < streamFrames_) {
+            streamFrames_ = readFrame_;
             foundEnd_.store(readFrame_);
+        }
         // An empty track, or one that cannot go back, has nothing to loop.
         sourceEnded_ = true;
         if (!loop || readFrame_ <= loopStart())
             return endStream();
         return true;
     }
+    if (loop)
+        rememberLoop(chunk_.data(), frames, readFrame_);
     const size_t samples = frames * channels;
     if ((options_.load(std::memory_order_relaxed) & VBMP3_OPTION_TRACK_GAIN) && trackGain_ != 1.0f)
         std::transform(chunk_.begin(), chunk_.begin() + ptrdiff_t(samples), chunk_.begin(),
@@ -396,13 +454,72 @@ bool Engine::endStream() {
     return false;
 }
 
-// The source goes back to the loop's start; false when it cannot, which ends the stream.
+// The source goes back to the loop's start; false when it cannot, which ends the stream. A loop
+// kept in memory needs no source.
 bool Engine::turnBack() {
     const int64_t to = loopStart();
-    if (!source_->seek(to))
-        return endStream();
+    const size_t channels = static_cast<size_t>(meta_.channels);
+    loopKept_ = loopKept_ ||
+                (!loopMemory_.empty() && int64_t(loopMemory_.size() / channels) == loopEnd() - to);
+    if (!loopKept_) {
+        if (!source_->seek(to)) {
+            sourceAt_ = -1;
+            return endStream();
+        }
+        sourceAt_ = to;
+    }
     readFrame_ = to;
     sourceEnded_ = false;
+    return true;
+}
+
+void Engine::rememberLoop(const float* samples, size_t frames, int64_t at) {
+    if (loopKept_)
+        return;
+    const size_t channels = static_cast<size_t>(meta_.channels);
+    const int64_t start = loopStart();
+    const int64_t end = loopEnd();
+    if (end - start > kKeptLoopSeconds * meta_.rate ||
+        size_t(end - start) > kKeptLoopSamples / channels)
+        return;
+    if (at <= start)
+        loopMemory_.clear();
+    // Only what goes on from what is kept: a pass read from the loop's start without a gap.
+    const int64_t from = start + int64_t(loopMemory_.size() / channels);
+    const int64_t to = std::min(at + int64_t(frames), end);
+    if (from < at || to <= from)
+        return;
+    loopMemory_.insert(loopMemory_.end(), samples + size_t(from - at) * channels,
+                       samples + size_t(to - at) * channels);
+    loopKept_ = to == end;
+}
+
+bool Engine::feedFromMemory(size_t frames) {
+    const size_t channels = static_cast<size_t>(meta_.channels);
+    const int64_t start = loopStart();
+    const int64_t end = loopEnd();
+    {
+        const std::lock_guard lock(passMutex_);
+        passes_.follow(fedClock_, readFrame_, start, end);
+    }
+    chunk_.resize(frames * channels);
+    int64_t at = readFrame_;
+    for (size_t done = 0; done < frames;) {
+        const size_t n = size_t(std::min<int64_t>(int64_t(frames - done), end - at));
+        std::copy_n(loopMemory_.begin() + std::ptrdiff_t(size_t(at - start) * channels),
+                    n * channels, chunk_.begin() + std::ptrdiff_t(done * channels));
+        done += n;
+        at += int64_t(n);
+        if (at == end)
+            at = start;
+    }
+    if ((options_.load(std::memory_order_relaxed) & VBMP3_OPTION_TRACK_GAIN) && trackGain_ != 1.0f)
+        std::transform(chunk_.begin(), chunk_.end(), chunk_.begin(),
+                       [gain = trackGain_](float s) { return s * gain; });
+    output_.ring().write(chunk_.data(), chunk_.size());
+    readFrame_ = at;
+    const std::lock_guard lock(passMutex_);
+    fedClock_ += int64_t(frames);
     return true;
 }
 

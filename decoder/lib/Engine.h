@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,8 @@ class Engine {
     bool open(const char* path, TrackInfo8* info);
     // Takes an already opened stream.
     bool open(std::unique_ptr<Source> source, TrackInfo8* info);
+    // Why the last open failed, in a listener's words; empty after one that succeeded.
+    const std::string& openFailure() const { return openFailure_; }
     void close();
     bool play();
     bool stop();
@@ -74,6 +77,14 @@ class Engine {
     // Tells the output that nothing more comes; false, for the caller to return.
     bool endStream();
     bool turnBack();
+    // Frames served from the loop's copy in memory, going round it as often as they reach its end.
+    bool feedFromMemory(size_t frames);
+    // Keeps what a pass read of a short loop, so the passes after it need no file.
+    void rememberLoop(const float* samples, size_t frames, int64_t at);
+    bool loopInMemory() const;
+    // The loop was switched off: what was fed past its next turn that the output can still take
+    // back is dropped, and the track goes on from the loop's end.
+    void cutAtNextTurn();
     // The source is where a loop would turn back: its end, or the loop's end.
     bool atSeam() const;
     bool holdingAtSeam();
@@ -91,6 +102,7 @@ class Engine {
     bool audioStarted_ = false;
     std::unique_ptr<Source> source_;
     TrackMeta meta_;
+    std::string openFailure_;
     int32_t length_ = 0;
     // Where a source that ended before its length really ended, for the caller's side to take
     // as the length; -1 when none did.
@@ -106,9 +118,16 @@ class Engine {
     float trackGain_ = 1.0f;
     bool validLoop_ = false;
 
-    // The decoding thread's: the track frame it reads next. The map is shared with the callers,
-    // under passMutex_, as is the clock frame the next fed frame will be heard at.
+    // The decoding thread's: the track frame it reads next, the frame the source reads next, and
+    // the track's length as the decoding thread knows it (shorter once the source ended early;
+    // the callers take that through foundEnd_). The map is shared with the callers, under
+    // passMutex_, as is the clock frame the next fed frame will be heard at.
     int64_t readFrame_ = 0;
+    int64_t sourceAt_ = 0;
+    int64_t streamFrames_ = 0;
+    // A loop short enough to keep, as one pass read it; whole once it reaches the loop's end.
+    std::vector<float> loopMemory_;
+    bool loopKept_ = false;
     // The end of the stream was handed to the output.
     bool fedToEnd_ = false;
     // The last read found the source's end.

@@ -60,6 +60,28 @@ bool PassMap::turnsBetween(int64_t from, int64_t to) const {
     return untilTurn >= 0 && from + untilTurn < to;
 }
 
+int64_t PassMap::nextTurn(int64_t from, int64_t to) const {
+    for (size_t i = 0; i < stretches_.size(); ++i) {
+        const Stretch& s = stretches_[i];
+        const int64_t ends = i + 1 < stretches_.size() ? stretches_[i + 1].clock : to;
+        if (ends <= from)
+            continue;
+        // A stretch that does not go on from the one before starts with a turn.
+        if (i > 0 && s.clock >= from && s.clock < to &&
+            trackIn(stretches_[i - 1], s.clock - 1) + 1 != s.track)
+            return s.clock;
+        const int64_t length = s.loopEnd - s.loopStart;
+        if (s.loopStart < 0 || length <= 0 || s.track >= s.loopEnd)
+            continue;
+        int64_t turn = s.clock + (s.loopEnd - s.track);
+        if (turn < from)
+            turn += (from - turn + length - 1) / length * length;
+        if (turn < std::min(ends, to))
+            return turn;
+    }
+    return -1;
+}
+
 void PassMap::forgetBefore(int64_t clock) {
     while (stretches_.size() > 1 && stretches_[1].clock <= clock)
         stretches_.pop_front();

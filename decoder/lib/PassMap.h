@@ -32,6 +32,9 @@ class PassMap {
     void follow(int64_t clock, int64_t track, int64_t loopStart, int64_t loopEnd);
     // Whether the track frames fed between the clock frames `from` and `to` turn back anywhere.
     bool turnsBetween(int64_t from, int64_t to) const;
+    // The first clock frame in [from, to) whose track frame does not follow the one before it (a
+    // turn of the loop); -1 when there is none.
+    int64_t nextTurn(int64_t from, int64_t to) const;
     // Stretches that ended before `clock` are no longer asked for.
     void forgetBefore(int64_t clock);
 

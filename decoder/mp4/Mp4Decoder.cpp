@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The zemplay developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The MP4 module: AAC and ALAC audio in MP4/M4A files through FFmpeg, which reads only the
-// bytes the library hands it, with only the mov demuxer and those two decoders.
+// The MP4 module: ALAC audio in MP4/M4A files through FFmpeg, which reads only the bytes the
+// library hands it, with only the mov demuxer and the ALAC decoder. The library reads AAC itself.
 #include "Limits.h"
 #include "input/ChannelMix.h"
 #include "input/Mp4Plugin.h"
@@ -26,8 +26,7 @@ extern "C" {
 namespace {
 
 constexpr int kIoBufferBytes = 64 * 1024;
-// Audio frames before a seek target decoded and dropped: AAC needs the frame before for its
-// overlap, ALAC none.
+// Audio frames before a seek target decoded and dropped: ALAC needs none, this is a margin.
 constexpr int64_t kSeekPreroll = 2048;
 // Packets in a row that give no sound end the stream: a damaged file must not keep the
 // decoding thread reading for ever.
@@ -229,7 +228,7 @@ bool Decoder::openDemuxer() {
     AVDictionary* options = nullptr;
     av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", 0);
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "codec_whitelist", "aac,alac", 0);
+    av_dict_set(&options, "codec_whitelist", "alac", 0);
     av_dict_set(&options, "enable_drefs", "0", 0);
     const AVInputFormat* mov = av_find_input_format("mov");
     const int opened = mov ? avformat_open_input(&format_, nullptr, mov, &options) : -1;
@@ -249,7 +248,7 @@ bool Decoder::openDemuxer() {
 
 bool Decoder::openCodec() {
     const AVCodecParameters* par = format_->streams[stream_]->codecpar;
-    if (par->codec_id != AV_CODEC_ID_AAC && par->codec_id != AV_CODEC_ID_ALAC)
+    if (par->codec_id != AV_CODEC_ID_ALAC)
         return false;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
     if (!codec)
@@ -260,7 +259,7 @@ bool Decoder::openCodec() {
     codec_->pkt_timebase = timeBase_;
     codec_->thread_count = 1;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "codec_whitelist", "aac,alac", 0);
+    av_dict_set(&options, "codec_whitelist", "alac", 0);
     const int opened = avcodec_open2(codec_, codec, &options);
     av_dict_free(&options);
     frame_ = av_frame_alloc();
@@ -268,8 +267,7 @@ bool Decoder::openCodec() {
     return opened >= 0 && frame_ && packet_;
 }
 
-// The rate and channels come from the first decoded frame: HE-AAC may say only its core rate
-// in the file.
+// The rate and channels come from the first decoded frame, not from what the file says.
 bool Decoder::learnOutput() {
     while (rate_ == 0) {
         if (!decodeMore())
@@ -304,10 +302,10 @@ bool Decoder::open(Vbmp3Mp4Track& track) {
     track.rate = rate_;
     track.channels = std::min(fileChannels_, 2);
     track.frames = length_;
-    // ALAC is as deep as what was recorded; AAC is lossy and counts as 16 bits.
-    track.bitsPerSample = st->codecpar->codec_id == AV_CODEC_ID_ALAC
-                              ? std::clamp(st->codecpar->bits_per_raw_sample, 16, 32)
-                              : 16;
+    // ALAC is as deep as what was recorded, which its decoder reads from its own configuration
+    // (the container's sample entry often says 16).
+    track.bitsPerSample = std::clamp(
+        std::max(codec_->bits_per_raw_sample, st->codecpar->bits_per_raw_sample), 16, 32);
     const int64_t bitRate = format_->bit_rate > 0 ? format_->bit_rate : st->codecpar->bit_rate;
     track.bitrateKbps = int32_t(std::clamp<int64_t>((bitRate + 500) / 1000, 0, 1000000));
     copyText(format_->metadata, "title", track.title);
@@ -440,7 +438,7 @@ bool Decoder::seek(int64_t frame) {
         av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
     if (from == 0 && codecUsed_) {
-        // A flushed AAC decoder does not come back to the state of a fresh one: its first frames
+        // A flushed decoder may not come back to the state of a fresh one: its first frames
         // would differ from a first play, and a looping track would not repeat itself exactly.
         avcodec_free_context(&codec_);
         av_frame_free(&frame_);

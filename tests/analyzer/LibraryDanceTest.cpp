@@ -43,7 +43,14 @@ TEST(LibraryDance, BeatsAndCymbalsMoveTheDancer) {
     f.player().toggleAnalyzer();
     f.player().openFile(QStringLiteral(ZEMPLAY_FIXTURE_DIR "/beat.wav"));
     ASSERT_TRUE(f.player().trackOpen());
-    QTest::qWait(2600);
+    // Until it has danced enough to tell, or the track has ended.
+    [[maybe_unused]] const bool danced = QTest::qWaitFor(
+        [&] {
+            return (frames > 20 && heights.size() >= 4 && poses.size() >= 3 &&
+                    places.size() >= 3) ||
+                   !f.player().polling();
+        },
+        20000);
     f.player().stop();
     f.player().closeLibrary();
 

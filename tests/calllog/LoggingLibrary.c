@@ -35,6 +35,7 @@ static struct {
     int32_t (*getVersion)(void);
     int32_t (*getTiming)(int64_t*, int64_t*, int32_t*);
     void (*setPlaybackOptions)(int32_t);
+    int32_t (*getOpenFailure)(char*, int32_t);
 } real;
 
 static pthread_once_t loaded = PTHREAD_ONCE_INIT;
@@ -78,6 +79,7 @@ static void load(void) {
     *(void**)&real.getVersion = need(handle, "vbmp3_getVersion");
     *(void**)&real.getTiming = need(handle, "vbmp3_getTiming");
     *(void**)&real.setPlaybackOptions = need(handle, "vbmp3_setPlaybackOptions");
+    *(void**)&real.getOpenFailure = need(handle, "vbmp3_getOpenFailure");
     logFd = open(logPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (logFd < 0)
         die("cannot open the log", logPath);
@@ -240,4 +242,13 @@ void vbmp3_setPlaybackOptions(int32_t flags) {
     ensureLoaded();
     real.setPlaybackOptions(flags);
     logLine("setPlaybackOptions %d", (int)flags);
+}
+
+/* A query: logged for reading, but not among the calls that change the library, so the recorded
+   sessions compare as before. */
+int32_t vbmp3_getOpenFailure(char* text, int32_t size) {
+    ensureLoaded();
+    int32_t result = real.getOpenFailure(text, size);
+    logLine("getOpenFailure -> %s", text && size > 0 ? text : "");
+    return result;
 }

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The zemplay developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LibraryDecoder.h"
+#include "OpenFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,14 @@ TEST(Loader, EveryOperationReachesItsOwnFunction) {
              EXPECT_EQ(length, 5000000000LL);
              EXPECT_EQ(a, 44100);
          }},
+        {"getOpenFailure",
+         [&] {
+             EXPECT_EQ(openFailureOf(decoder), "not a sound file: a JPEG image");
+             // Cut to the buffer, the whole length returned.
+             char cut[4] = {'x', 'x', 'x', 'x'};
+             EXPECT_EQ(decoder.getOpenFailure(cut, 4), 30);
+             EXPECT_STREQ(cut, "not");
+         }},
         {"close", [&] { decoder.close(); }},
         {"free", [&] { decoder.free(); }},
     };
@@ -119,6 +128,9 @@ TEST(Loader, MissingLibraryOrFunctionLeavesEveryCallHarmless) {
         a = 9;
         EXPECT_EQ(decoder.getTiming(&heard, &length, &a), 0);
         EXPECT_EQ(heard + length + a, 0);
+        char reason[8] = "x";
+        EXPECT_EQ(decoder.getOpenFailure(reason, sizeof reason), 0);
+        EXPECT_STREQ(reason, "");
         decoder.seek(3);
         decoder.setVolume(1, 1);
         decoder.setFftWindow(3);
@@ -128,6 +140,18 @@ TEST(Loader, MissingLibraryOrFunctionLeavesEveryCallHarmless) {
     // The incomplete library was never started.
     EXPECT_EQ(lastCall(STUB_PARTIAL), "(not loaded)");
     EXPECT_EQ(lastCall(STUB_UNTIMED), "(not loaded)");
+}
+
+// A library from before the refusal's reason plays all the same; its refusals just say nothing.
+TEST(Loader, AnOlderLibraryWithoutTheReasonLoadsAndGivesAnEmptyOne) {
+    LibraryDecoder decoder({STUB_UNREASONED});
+    EXPECT_EQ(decoder.init(), 7);
+    EXPECT_TRUE(decoder.loaded());
+    char reason[8] = "x";
+    EXPECT_EQ(decoder.getOpenFailure(reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "");
+    EXPECT_EQ(openFailureOf(decoder), "");
+    EXPECT_EQ(decoder.play(), 21);
 }
 
 TEST(Loader, TriesCandidatesInOrderPastIncompleteOnes) {

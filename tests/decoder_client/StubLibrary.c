@@ -87,3 +87,9 @@ VBMP3_API int32_t vbmp3_getVersion(void) {
     return STUB_VERSION;
 }
 #endif
+#ifndef STUB_WITHOUT_OPEN_FAILURE
+VBMP3_API int32_t vbmp3_getOpenFailure(char* text, int32_t size) {
+    snprintf(lastCall, sizeof lastCall, "getOpenFailure");
+    return (int32_t)snprintf(text, (size_t)size, "not a sound file: a JPEG image");
+}
+#endif

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -145,26 +146,117 @@ TEST_F(Api, StateTransitions) {
     }
 }
 
-TEST_F(Api, FailedOpenLeavesRecordAndNothingOpen) {
+std::string openFailure() {
+    char text[256];
+    const int32_t length = vbmp3_getOpenFailure(text, sizeof text);
+    EXPECT_EQ(length, int32_t(std::strlen(text)));
+    return text;
+}
+
+// A file of these bytes in the test's folder, by name.
+std::string madeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = testing::TempDir() + "api-" + std::to_string(getpid()) + "-" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
+
+std::vector<uint8_t> bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// sine.flac up to its first audio frame: STREAMINFO, tags and padding, no audio.
+std::vector<uint8_t> flacMetadataOnly() {
+    std::vector<uint8_t> b = bytesOf(fixture("sine.flac"));
+    size_t at = 4;
+    for (bool last = false; !last;) {
+        last = b[at] & 0x80;
+        at += 4 + (size_t(b[at + 1]) << 16 | size_t(b[at + 2]) << 8 | b[at + 3]);
+    }
+    b.resize(at);
+    return b;
+}
+
+// A WAV file whose fmt chunk names `codec`, with a second of data.
+std::vector<uint8_t> wavOfCodec(uint16_t codec) {
+    std::vector<uint8_t> b = bytesOf(fixture("sine_s16_stereo.wav"));
+    const auto fmt = std::search(b.begin(), b.end(), "fmt ", "fmt " + 4);
+    fmt[8] = uint8_t(codec);
+    fmt[9] = uint8_t(codec >> 8);
+    return b;
+}
+
+TEST_F(Api, FailedOpenLeavesRecordAndNothingOpenAndSaysWhy) {
     useDummyAudio();
     ASSERT_NE(vbmp3_init(), 0);
+    EXPECT_EQ(openFailure(), "");
     const std::string folder = std::filesystem::temp_directory_path().string();
+    std::vector<uint8_t> streamInfoOnly = flacMetadataOnly();
+    streamInfoOnly.resize(4 + 4 + 34);
+    streamInfoOnly[4] |= 0x80; // the last block
+    std::vector<uint8_t> noRate = streamInfoOnly;
+    noRate[8 + 10] = noRate[8 + 11] = 0;
+    noRate[8 + 12] &= 0x0f;
     // Rates no real file has are refused too: nothing to hear, or buffers that grow with the
     // rate.
-    for (const std::string& path :
-         {fixture("no_such_file.mp3"), folder, fixture("text.mp3"), fixture("empty.mp3"),
-          fixture("rate_500.wav"), fixture("rate_999.wav"), fixture("rate_768001.wav")}) {
-        SCOPED_TRACE(path);
+    const struct {
+        std::string path;
+        std::string failure;
+    } cases[] = {
+        {fixture("no_such_file.mp3"), "no such file"},
+        {fixture("sine_s16_stereo.wav/inside"), "no such file"},
+        {folder, "a folder"},
+        {fixture("text.mp3"), "not a sound file"},
+        {fixture("empty.mp3"), "empty file"},
+        {fixture("rate_500.wav"), "unplayable format: 500 Hz, 1 channels"},
+        {fixture("rate_999.wav"), "unplayable format: 999 Hz, 1 channels"},
+        {fixture("rate_768001.wav"), "unplayable format: 768001 Hz, 1 channels"},
+        // The readers' own words, where they know better than "damaged file".
+        {madeFile("photo.mp3", {0xff, 0xd8, 0xff, 0xe0, 0, 16, 'J', 'F', 'I', 'F', 0}),
+         "not a sound file: a JPEG image"},
+        {fixture("png_then_mp3.png"), "not a sound file: a PNG image"},
+        {madeFile("metadata_only.flac", flacMetadataOnly()), "FLAC file without audio"},
+        {madeFile("streaminfo_only.flac", streamInfoOnly), "FLAC file without audio"},
+        {madeFile("no_rate.flac", noRate), "damaged FLAC header"},
+        {madeFile("codec.wav", wavOfCodec(0x1234)), "unsupported WAV codec 0x1234"},
+        {madeFile("g721.wav", wavOfCodec(0x0040)), "unsupported WAV codec 0x0040"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         ASSERT_NE(openFile(fixture("sine_s16_stereo.wav")), 0);
+        EXPECT_EQ(openFailure(), "");
         TrackInfo8 info;
         std::memset(&info, 0x5a, sizeof info);
         const TrackInfo8 before = info;
-        EXPECT_EQ(openFile(path, &info), 0);
+        EXPECT_EQ(openFile(c.path, &info), 0);
         EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0);
+        EXPECT_EQ(openFailure(), c.failure);
         EXPECT_EQ(vbmp3_stop(), 0) << "the earlier track is closed too";
         EXPECT_EQ(vbmp3_play(), 0);
+        if (c.path.find("/api-") != std::string::npos)
+            std::remove(c.path.c_str());
     }
     EXPECT_EQ(vbmp3_open(nullptr, nullptr), 0);
+    EXPECT_EQ(openFailure(), "no such file");
+    // Cut to the room given, and still says how long the whole is.
+    char small[5];
+    EXPECT_EQ(vbmp3_getOpenFailure(small, sizeof small), 12);
+    EXPECT_STREQ(small, "no s");
+}
+
+// Every codec a WAV file may carry plays, as well as it opens.
+TEST_F(Api, EveryWavCodecPlays) {
+    useDummyAudio();
+    ASSERT_NE(vbmp3_init(), 0);
+    for (const char* file : {"sine_alaw.wav", "sine_ulaw.wav", "sine_ima.wav", "sine_msadpcm.wav",
+                             "sine_gsm.wav", "float32.wav", "extensible.wav"}) {
+        SCOPED_TRACE(file);
+        ASSERT_NE(openFile(fixture(file)), 0);
+        EXPECT_NE(vbmp3_play(), 0);
+        EXPECT_EQ(state(), 1);
+        vbmp3_close();
+    }
 }
 
 TEST_F(Api, RecordIsFilled) {
@@ -470,20 +562,20 @@ TEST_F(Api, LosslessKindsAreHeardSampleForSample) {
     }
 }
 
-// FFmpeg costs nothing to a start that plays anything else: its module and libraries are
-// loaded only when an MP4 file is opened. Checked in a fresh run of this program, which has
-// loaded nothing yet whatever ran before in this one.
-TEST_F(Api, FfmpegIsLoadedOnlyForMp4Files) {
+// FFmpeg costs nothing to a start that plays anything but ALAC: its module and libraries are
+// loaded only when an ALAC file is opened; AAC is libfaad2's. Checked in a fresh run of this
+// program, which has loaded nothing yet whatever ran before in this one.
+TEST_F(Api, FfmpegIsLoadedOnlyForAlacFiles) {
     if (std::getenv("ZEMPLAY_FRESH_PROCESS")) {
         for (const char* file : {"cbr_plain.mp3", "sine_s16_stereo.wav", "sine.flac", "sine.ogg",
-                                 "sine.opus", "sine.aiff"})
+                                 "sine.opus", "sine.aiff", "sine_aac.m4a", "sine_itunsmpb.m4a"})
             ASSERT_NE(openFile(fixture(file)), 0) << file;
         EXPECT_FALSE(mapped("libvbmp3-mp4") || mapped("libavcodec") || mapped("libavformat"));
-        ASSERT_NE(openFile(fixture("sine_aac.m4a")), 0);
+        ASSERT_NE(openFile(fixture("sine_alac.m4a")), 0);
         EXPECT_TRUE(mapped("libvbmp3-mp4") && mapped("libavcodec"));
         return;
     }
     const std::string command = "ZEMPLAY_FRESH_PROCESS=1 /proc/" + std::to_string(getpid()) +
-                                "/exe --gtest_filter=Api.FfmpegIsLoadedOnlyForMp4Files >/dev/null";
+                                "/exe --gtest_filter=Api.FfmpegIsLoadedOnlyForAlacFiles >/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }

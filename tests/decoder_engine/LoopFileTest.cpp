@@ -220,9 +220,28 @@ TEST(LoopFile, TrackGainFromEachTagFormat) {
          [] {
              TagLib::Ogg::Vorbis::File file(pathOf("gain.ogg").c_str());
              file.tag()->addField("REPLAYGAIN_TRACK_GAIN", "+2.00 dB");
+             file.tag()->addField("REPLAYGAIN_TRACK_PEAK", "0.5");
              return file.save();
          }(),
          2.0},
+        // Without a peak (or with a peak of 0) any sample may be at full scale already: a
+        // gain that raises is held at unity, one that lowers still lowers.
+        {"raising gain, no peak", copyOf("tone.ogg", "nopeak.ogg"),
+         [] {
+             TagLib::Ogg::Vorbis::File file(pathOf("nopeak.ogg").c_str());
+             file.tag()->addField("REPLAYGAIN_TRACK_GAIN", "+12.00 dB");
+             return file.save();
+         }(),
+         0.0},
+        {"raising gain, peak 0", copyOf("tone.mp3", "peak0.mp3"),
+         id3(pathOf("peak0.mp3"), "+12 dB", "0"), 0.0},
+        {"lowering gain, no peak", copyOf("tone.ogg", "lower.ogg"),
+         [] {
+             TagLib::Ogg::Vorbis::File file(pathOf("lower.ogg").c_str());
+             file.tag()->addField("REPLAYGAIN_TRACK_GAIN", "-3.00 dB");
+             return file.save();
+         }(),
+         -3.0},
         {"FLAC comment", pathOf("gain.flac"), true, -5.0},
         {"Opus R128", pathOf("r128.opus"), true, -5.0},
         // +12 dB would take the 0.4 tone to 1.6: the peak of 0.5 holds it at a factor of 2.
@@ -238,5 +257,6 @@ TEST(LoopFile, TrackGainFromEachTagFormat) {
         const int16_t on = peakOf(play(c.path, VBMP3_OPTION_TRACK_GAIN, 0, fast));
         ASSERT_GT(off, 10000);
         EXPECT_NEAR(20 * std::log10(double(on) / off), c.expectedDb, 0.1);
+        EXPECT_LT(on, 32767);
     }
 }

@@ -111,34 +111,102 @@ TEST(Loop, EachPassFollowsTheLastWithoutAGapAndTheTrackEndsWhenTheLoopIsSwitched
 }
 
 // The output holds half a second and more ahead of what is heard; a loop switched off while
-// its next pass is already in the buffer must not play that pass.
-TEST(Loop, SwitchedOffJustBeforeTheSeamTheNextPassIsNotHeard) {
-    const int64_t frames = 2400; // 0.3 s: the seam is always within what is buffered
-    DiskAudio disk(fast);
-    Engine engine;
-    ASSERT_TRUE(engine.init());
-    engine.setPlaybackOptions(VBMP3_OPTION_LOOP);
-    ASSERT_TRUE(engine.open(indexSource(rate, frames), nullptr));
-    ASSERT_TRUE(engine.play());
-    ASSERT_TRUE(waitForTurns(engine, 1));
-    engine.setPlaybackOptions(0);
-    ASSERT_TRUE(waitFor([&] { return ended(engine); }));
-    engine.free();
+// its next pass is already in the buffer must not play that pass. Wherever in the pass it is
+// switched off, every pass heard is whole, the last ends at the track's end, and the length
+// reported is what played. (A turn the device already holds is heard, and that pass then plays
+// to its end.)
+TEST(Loop, SwitchedOffAnywhereEveryFrameIsHeardOncePerPass) {
+    const int64_t frames = rate; // 1 s: the seam is always within what is buffered
+    for (const int64_t offAt : {frames / 2, frames * 9 / 10, frames * 99 / 100, frames - 1024,
+                                frames - 200, frames - 20}) {
+        SCOPED_TRACE(offAt);
+        DiskAudio disk(fast);
+        Engine engine;
+        ASSERT_TRUE(engine.init());
+        engine.setPlaybackOptions(VBMP3_OPTION_LOOP);
+        ASSERT_TRUE(engine.open(indexSource(rate, frames), nullptr));
+        ASSERT_TRUE(engine.play());
+        ASSERT_TRUE(waitForTurns(engine, 1));
+        // The position moves a device buffer at a time: a point it steps over is taken at the
+        // turn after it, which is as good a moment.
+        int64_t last = heardFrame(engine);
+        ASSERT_TRUE(waitFor([&] {
+            const int64_t now = heardFrame(engine);
+            const bool passed = now >= offAt || now < last;
+            last = now;
+            return passed;
+        }));
+        engine.setPlaybackOptions(0);
+        ASSERT_TRUE(waitFor([&] { return ended(engine); }));
+        int64_t length = 0;
+        engine.timing(nullptr, &length, nullptr);
+        EXPECT_EQ(length, frames);
+        engine.free();
 
-    // Going on from where it was heard may say a few frames twice, never a frame of a further
-    // pass: whole passes, then the last one, perhaps resumed a little before where it was.
-    const std::vector<Span> runs = heardRuns(disk.samples());
-    ASSERT_GE(runs.size(), 2u);
-    EXPECT_EQ(runs.back().last, frames - 1);
-    size_t last = runs.size() - 1;
-    if (runs[last].first != 0) {
-        ASSERT_GE(last, 2u);
-        EXPECT_LE(runs[last].first, runs[last - 1].last + 1);
-        EXPECT_EQ(runs[last - 1].first, 0);
-        --last;
+        const std::vector<Span> runs = heardRuns(disk.samples());
+        ASSERT_GE(runs.size(), 2u);
+        for (size_t i = 0; i < runs.size(); ++i)
+            EXPECT_EQ(runs[i], (Span{0, frames - 1})) << i;
     }
-    for (size_t i = 0; i < last; ++i)
-        EXPECT_EQ(runs[i], (Span{0, frames - 1})) << i;
+}
+
+// A short loop is read once: its turns come from memory, with no seek of the source, and the
+// output never runs dry, down to a loop of a single frame.
+TEST(Loop, AShortLoopIsReadOnceAndNeverRunsDry) {
+    class CountingSource : public Source {
+      public:
+        CountingSource(std::unique_ptr<Source> inner, int* seeks)
+            : inner_(std::move(inner)), seeks_(seeks) {}
+        const TrackMeta& meta() const override { return inner_->meta(); }
+        size_t read(float* out, size_t maxFrames) override { return inner_->read(out, maxFrames); }
+        bool seek(int64_t frame) override {
+            ++*seeks_;
+            return inner_->seek(frame);
+        }
+
+      private:
+        std::unique_ptr<Source> inner_;
+        int* seeks_;
+    };
+    const int64_t frames = 3 * rate;
+    for (const int64_t length : {int64_t{1}, int64_t{16}, int64_t{rate}}) {
+        SCOPED_TRACE(length);
+        const int64_t loopStart = 1000;
+        int seeks = 0;
+        // In real time: faster, a loaded machine's decoder could fall behind the disk.
+        DiskAudio disk(DiskAudio::realTime);
+        Engine engine;
+        ASSERT_TRUE(engine.init());
+        engine.setPlaybackOptions(VBMP3_OPTION_LOOP);
+        ASSERT_TRUE(
+            engine.open(std::make_unique<TaggedSource>(
+                            std::make_unique<CountingSource>(indexSource(rate, frames), &seeks),
+                            loopStart, loopStart + length),
+                        nullptr));
+        ASSERT_TRUE(engine.play());
+        // The first pass and two more of the longest loop.
+        ASSERT_TRUE(waitFor([&] { return disk.samples().size() >= size_t(5 * rate); }));
+        ASSERT_TRUE(engine.stop());
+        engine.free();
+        // The one seek is play's, to the start.
+        EXPECT_EQ(seeks, 1);
+
+        const std::vector<int16_t> heard = fromFirstSound(disk.samples(), 2);
+        const std::vector<Span> runs = heardRuns(heard);
+        ASSERT_GE(runs.size(), 2u);
+        EXPECT_EQ(runs.front(), (Span{0, loopStart + length - 1}));
+        for (size_t i = 1; i + 1 < runs.size(); ++i)
+            ASSERT_EQ(runs[i], (Span{loopStart, loopStart + length - 1})) << i;
+        // Silence only after the last sound, where stop cut it.
+        size_t lastSound = 0;
+        for (size_t i = 0; i + 1 < heard.size(); i += 2)
+            if (heard[i] != 0 || heard[i + 1] != 0)
+                lastSound = i;
+        size_t silent = 0;
+        for (size_t i = 0; i < lastSound; i += 2)
+            silent += heard[i] == 0 && heard[i + 1] == 0;
+        EXPECT_EQ(silent, 0u);
+    }
 }
 
 // A loop of one frame turns back after every read: play still answers at once and stop ends it.
@@ -235,7 +303,9 @@ TEST(Loudness, TrackGainScalesTheSamplesUnlessThePeakWouldClip) {
         {"no gain", VBMP3_OPTION_TRACK_GAIN, std::nullopt, 0.0, 1.0},
         {"down", VBMP3_OPTION_TRACK_GAIN, -6.0, 0.25, std::pow(10.0, -6.0 / 20)},
         {"up", VBMP3_OPTION_TRACK_GAIN, 3.5, 0.25, std::pow(10.0, 3.5 / 20)},
-        {"up, peak unknown", VBMP3_OPTION_TRACK_GAIN, 2.0, 0.0, std::pow(10.0, 2.0 / 20)},
+        // Unknown, the peak may be full scale: raising is held at unity, lowering still lowers.
+        {"up, peak unknown", VBMP3_OPTION_TRACK_GAIN, 2.0, 0.0, 1.0},
+        {"down, peak unknown", VBMP3_OPTION_TRACK_GAIN, -6.0, 0.0, std::pow(10.0, -6.0 / 20)},
         {"would clip", VBMP3_OPTION_TRACK_GAIN, 20.0, 0.25, 4.0},
     };
     for (const Case& c : cases) {
@@ -286,6 +356,12 @@ TEST(PassMap, TellsTheTrackFrameOfEachClockFrame) {
     EXPECT_EQ(map.trackFrame(220 + 40 * 1000 + 7), 27);
     EXPECT_FALSE(map.turnsBetween(200, 220));
     EXPECT_TRUE(map.turnsBetween(200, 221));
+    // Where the turns are: a jump of the track, then every loop's length from its end.
+    EXPECT_EQ(map.nextTurn(150, 1000), 200);
+    EXPECT_EQ(map.nextTurn(201, 1000), 220);
+    EXPECT_EQ(map.nextTurn(221, 1000), 260);
+    EXPECT_EQ(map.nextTurn(221, 260), -1);
+    EXPECT_EQ(map.nextTurn(261 + 40 * 5, 100000), 300 + 40 * 5);
     // What the last stretch foresees adds nothing; a change does.
     map.follow(260, 20, 20, 60);
     map.follow(300, 20, -1, -1);

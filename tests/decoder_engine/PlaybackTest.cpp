@@ -139,6 +139,44 @@ TEST(Playback, SeekLandsOnTheExactFrame) {
     }
 }
 
+// A seek into what the source cannot reach (damage there) leaves playback going on from where it
+// was heard, and the position says so: the stream never ends while the seek seemed to work.
+TEST(Playback, ASeekThatCannotLandGoesOnFromWhereItWas) {
+    class DamagedAfter : public Source {
+      public:
+        explicit DamagedAfter(int64_t frames) : inner_(indexSource(rate, frames)) {}
+        const TrackMeta& meta() const override { return inner_->meta(); }
+        size_t read(float* out, size_t maxFrames) override { return inner_->read(out, maxFrames); }
+        bool seek(int64_t frame) override { return frame < 2 * rate && inner_->seek(frame); }
+
+      private:
+        std::unique_ptr<Source> inner_;
+    };
+    const int64_t frames = 4 * rate;
+    DiskAudio disk(DiskAudio::realTime);
+    Engine engine;
+    ASSERT_TRUE(engine.init());
+    ASSERT_TRUE(engine.open(std::make_unique<DamagedAfter>(frames), nullptr));
+    ASSERT_TRUE(engine.play());
+    ASSERT_TRUE(waitFor([&] { return engine.heardFrames() >= rate / 2; }));
+    ASSERT_TRUE(engine.pause());
+    const int64_t heard = engine.heardFrames();
+    engine.seek(3);
+    int32_t pos = -1;
+    EXPECT_EQ(engine.state(&pos), Engine::Paused);
+    EXPECT_EQ(engine.heardFrames(), heard);
+    EXPECT_EQ(pos, 0);
+    ASSERT_TRUE(engine.restart());
+    ASSERT_TRUE(waitFor([&] { return ended(engine); }));
+    engine.free();
+    // Every frame once, in order: the seek changed nothing heard.
+    const std::vector<Span> runs = heardRuns(disk.samples());
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.back().last, frames - 1);
+    for (size_t i = 1; i < runs.size(); ++i)
+        EXPECT_LE(runs[i].first, runs[i - 1].last + 1);
+}
+
 // A track that cannot go to its first frame does not play, rather than ending at once as if it
 // had.
 TEST(Playback, PlayFailsWhenTheSourceCannotSeekToTheStart) {

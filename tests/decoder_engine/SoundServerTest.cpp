@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <numbers>
@@ -53,6 +54,16 @@ class SoundServer : public testing::Test {
         int32_t pos = -1;
         engine_.state(&pos);
         return pos;
+    }
+
+    // The monitor hears the sink with a latency of its own: recording ends once it has heard
+    // lastFrame (or the wait gives up, and the runs then say what it heard instead).
+    void recordUntilHeard(const std::string& name, int64_t lastFrame) {
+        waitFor([&] {
+            const std::vector<Span> runs = heardRuns(server_.recorded(name));
+            return !runs.empty() && runs.back().last >= lastFrame;
+        });
+        server_.stopRecording();
     }
 
     PulseServer server_;
@@ -115,14 +126,70 @@ TEST_F(SoundServer, ADeepSourceReachesTheServerAsFloats) {
         EXPECT_NE(inputs.find(std::string("Sample Specification: ") + c.format), std::string::npos)
             << inputs;
         ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
-        std::this_thread::sleep_for(200ms);
-        server_.stopRecording();
+        recordUntilHeard("deep.raw", frames - 1);
         const std::vector<Span> runs = heardRuns(server_.recorded("deep.raw"));
         ASSERT_EQ(runs.size(), 1u) << describe(runs);
         EXPECT_LT(runs.front().first, quickFrames) << describe(runs);
         EXPECT_EQ(runs.front().last, frames - 1) << describe(runs);
         engine_.close();
     }
+}
+
+// Every kind of file says the depth it decodes: a deep one reaches the server as floats, whatever
+// reader opened it; lossy kinds and 8- or 16-bit files as 16-bit samples.
+TEST_F(SoundServer, EachKindReachesTheServerAtItsOwnDepth) {
+    const std::filesystem::path dir =
+        std::filesystem::path(testing::TempDir()) / ("vbmp3-depths-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string in = "cd '" + dir.string() + "' && ";
+    const auto sox = [](int bits, const char* encoding, const char* file) {
+        return "sox -R -n -r 48000 -c 2 -b " + std::to_string(bits) + " -e " + encoding + " " +
+               file + " synth 0.3 sine 440 vol 0.5";
+    };
+    struct Case {
+        const char* file;
+        std::string make;
+        const char* format;
+    } cases[] = {
+        {"s8.wav", sox(8, "unsigned-integer", "s8.wav"), "s16le"},
+        {"s16.wav", sox(16, "signed-integer", "s16.wav"), "s16le"},
+        {"s24.wav", sox(24, "signed-integer", "s24.wav"), "float32le"},
+        {"s32.wav", sox(32, "signed-integer", "s32.wav"), "float32le"},
+        {"f32.wav", sox(32, "floating-point", "f32.wav"), "float32le"},
+        {"ulaw.wav", sox(8, "u-law", "ulaw.wav"), "s16le"},
+        {"s16.aiff", sox(16, "signed-integer", "s16.aiff"), "s16le"},
+        {"s24.aiff", sox(24, "signed-integer", "s24.aiff"), "float32le"},
+        {"s16.flac", sox(16, "signed-integer", "s16f.wav") + " && flac -s -o s16.flac s16f.wav",
+         "s16le"},
+        {"s24.flac", sox(24, "signed-integer", "s24f.wav") + " && flac -s -o s24.flac s24f.wav",
+         "float32le"},
+        {"s24.m4a",
+         sox(24, "signed-integer", "s24m.wav") +
+             " && ffmpeg -loglevel error -y -i s24m.wav -c:a alac s24.m4a",
+         "float32le"},
+        {"s16.m4a",
+         sox(16, "signed-integer", "s16m.wav") +
+             " && ffmpeg -loglevel error -y -i s16m.wav -c:a alac s16.m4a",
+         "s16le"},
+        {"lossy.mp3", sox(24, "signed-integer", "l3.wav") + " && lame --quiet l3.wav lossy.mp3",
+         "s16le"},
+        {"lossy.ogg", sox(24, "signed-integer", "lv.wav") + " && oggenc -Q -o lossy.ogg lv.wav",
+         "s16le"},
+        {"lossy.opus",
+         sox(24, "signed-integer", "lo.wav") + " && opusenc --quiet lo.wav lossy.opus", "s16le"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(std::system((in + c.make).c_str()), 0) << c.make;
+        const std::string path = (dir / c.file).string();
+        ASSERT_TRUE(engine_.open(path.c_str(), nullptr));
+        ASSERT_TRUE(engine_.play());
+        const std::string inputs = server_.pactl("list sink-inputs");
+        EXPECT_NE(inputs.find(std::string("Sample Specification: ") + c.format), std::string::npos)
+            << inputs;
+        engine_.close();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(SoundServer, PausedTheStreamIsCorkedAndResumeLosesNothing) {
@@ -138,8 +205,7 @@ TEST_F(SoundServer, PausedTheStreamIsCorkedAndResumeLosesNothing) {
     EXPECT_NE(server_.pactl("list sink-inputs").find("Corked: yes"), std::string::npos);
     ASSERT_TRUE(engine_.restart());
     ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
-    std::this_thread::sleep_for(200ms); // the monitor's own latency
-    server_.stopRecording();
+    recordUntilHeard("heard.raw", frames - 1);
     EXPECT_EQ(server_.streams(), 0) << "kept when stopped";
 
     // In order, to the end. The monitor hears what the sink mixed ahead of what it played, so
@@ -176,7 +242,12 @@ TEST_F(SoundServer, PauseSeekAndVolumeAreHeardAtOnce) {
             engine_.seek(4);
         else
             engine_.setVolume(0, 0);
-        std::this_thread::sleep_for(600ms);
+        // A seek is heard once the monitor has its landing; a pause or silence by what does
+        // not follow it.
+        if (change == Seek)
+            recordUntilHeard("change.raw", 4 * rate + quickFrames);
+        else
+            std::this_thread::sleep_for(600ms);
         server_.stopRecording();
         engine_.close();
 
@@ -232,8 +303,7 @@ TEST_F(SoundServer, AServerRestartMidTrackPlaysOnFromWhereItWas) {
         return state == Engine::Stopped;
     }));
     EXPECT_TRUE(steady);
-    std::this_thread::sleep_for(200ms);
-    server_.stopRecording();
+    recordUntilHeard("after.raw", frames - 1);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("the sound output went away"), std::string::npos) << said;
 
@@ -262,8 +332,7 @@ TEST_F(SoundServer, AServerRestartWhilePausedPlaysOnFromThePauseOnResume) {
     server_.startRecording("resumed.raw");
     ASSERT_TRUE(engine_.restart());
     ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
-    std::this_thread::sleep_for(200ms);
-    server_.stopRecording();
+    recordUntilHeard("resumed.raw", frames - 1);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("the sound output went away"), std::string::npos) << said;
 
@@ -317,8 +386,7 @@ TEST_F(SoundServer, AServerGoneLongerThanTheWaitLeavesTheTrackPausedWhereItWas) 
     ASSERT_TRUE(engine_.restart());
     EXPECT_EQ(engine_.state(nullptr), Engine::Playing);
     ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
-    std::this_thread::sleep_for(200ms);
-    server_.stopRecording();
+    recordUntilHeard("resumed.raw", frames - 1);
     // From where it was sought (the monitor may miss a stream's first frames), in order.
     const std::vector<Span> runs = heardRuns(server_.recorded("resumed.raw"));
     ASSERT_EQ(runs.size(), 1u) << describe(runs);
@@ -368,8 +436,7 @@ TEST_F(SoundServer, AServerThatChangedBetweenOpenAndPlayIsReachedAfresh) {
         const std::string inputs = server_.pactl("list sink-inputs");
         EXPECT_NE(inputs.find("application.id = \"zemplay\""), std::string::npos) << inputs;
         ASSERT_TRUE(waitFor([&] { return engine_.state(nullptr) == Engine::Stopped; }));
-        std::this_thread::sleep_for(200ms);
-        server_.stopRecording();
+        recordUntilHeard("played.raw", frames - 1);
         // The monitor may miss a stream's first frames.
         const std::vector<Span> runs = heardRuns(server_.recorded("played.raw"));
         ASSERT_EQ(runs.size(), 1u) << describe(runs);

@@ -14,30 +14,12 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// A file written for one test, removed after it.
-class TempFile {
-  public:
-    TempFile(const std::string& name, const Bytes& bytes)
-        : path_(testing::TempDir() + "zemplay_aiff_" + std::to_string(getpid()) + "_" + name) {
-        std::ofstream out(path_, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    ~TempFile() { fs::remove(path_); }
-    const char* path() const { return path_.c_str(); }
-
-  private:
-    std::string path_;
-};
 
 // An AIFF file as its list of chunks, to be changed and written again.
 struct Chunk {
@@ -242,7 +224,7 @@ TEST(Aiff, DamagedAndUnusualFilesPlayWhatTheyHold) {
         if (c.cutTo)
             bytes.resize(c.cutTo);
         const TempFile file("crafted.aiff", bytes);
-        auto src = vbmp3::openSource(file.path());
+        auto src = vbmp3::openSource(file.path().c_str());
         if (c.plays == 0) {
             EXPECT_FALSE(src);
             continue;
@@ -288,7 +270,7 @@ TEST(Aiff, CodecLengthsAreTheDataThatIsThere) {
         if (c.cutTo)
             bytes.resize(c.cutTo);
         const TempFile file("ulaw.aifc", bytes);
-        auto src = vbmp3::openSource(file.path());
+        auto src = vbmp3::openSource(file.path().c_str());
         ASSERT_TRUE(src);
         EXPECT_EQ(src->meta().frames, c.plays);
         const std::vector<float> samples = readAll(*src);
@@ -304,7 +286,7 @@ TEST(Aiff, AHugeNameIsCutAtACharacter) {
     AiffFile aiff = AiffFile::parse(contentsOf(fixture("sine.aiff")));
     aiff.chunk("NAME").body.assign(longName.begin(), longName.end());
     const TempFile file("long_name.aiff", aiff.bytes());
-    auto src = vbmp3::openSource(file.path());
+    auto src = vbmp3::openSource(file.path().c_str());
     ASSERT_TRUE(src);
     const std::string& title = src->meta().title;
     EXPECT_TRUE(vbmp3::isValidUtf8(title));

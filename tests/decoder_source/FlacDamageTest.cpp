@@ -67,9 +67,156 @@ void expectReplaysAfterSeeks(vbmp3::Source& src, const std::vector<float>& playe
     }
 }
 
+// An APEv2 tag with one text item, with its header or with only its footer, as taggers write it.
+Bytes apeTag(bool withHeader) {
+    const std::string key = "Title";
+    const std::string value = "Ape Title";
+    Bytes item;
+    for (const uint32_t v : {uint32_t(value.size()), 0u})
+        for (int i = 0; i < 4; ++i)
+            item.push_back(uint8_t(v >> (8 * i)));
+    item.insert(item.end(), key.begin(), key.end());
+    item.push_back(0);
+    item.insert(item.end(), value.begin(), value.end());
+    const auto headerOrFooter = [&](bool header) {
+        Bytes b{'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X'};
+        const uint32_t flags = (withHeader ? 0x80000000u : 0) | (header ? 0x20000000u : 0);
+        for (const uint32_t v : {2000u, uint32_t(item.size() + 32), 1u, flags})
+            for (int i = 0; i < 4; ++i)
+                b.push_back(uint8_t(v >> (8 * i)));
+        b.resize(32, 0);
+        return b;
+    };
+    Bytes tag = withHeader ? headerOrFooter(true) : Bytes{};
+    tag.insert(tag.end(), item.begin(), item.end());
+    const Bytes footer = headerOrFooter(false);
+    tag.insert(tag.end(), footer.begin(), footer.end());
+    return tag;
+}
+
+Bytes id3v1Tag() {
+    Bytes tag{'T', 'A', 'G'};
+    tag.resize(128, 0);
+    return tag;
+}
+
+Bytes noise(size_t bytes, uint32_t seed) {
+    Bytes b(bytes);
+    for (uint8_t& v : b) {
+        seed = seed * 1103515245 + 12345;
+        v = uint8_t(seed >> 16);
+    }
+    return b;
+}
+
+void append(Bytes& b, const Bytes& more) {
+    b.insert(b.end(), more.begin(), more.end());
+}
+
+// Where the audio frames start, after the metadata blocks.
+size_t audioStart(const Bytes& b) {
+    size_t at = streamStart(b) + 4;
+    for (bool last = false; !last;) {
+        last = b[at] & 0x80;
+        at += 4 + (size_t(b[at + 1]) << 16 | size_t(b[at + 2]) << 8 | b[at + 3]);
+    }
+    return at;
+}
+
+uint16_t crc16(const uint8_t* p, size_t n) {
+    uint16_t crc = 0;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= uint16_t(p[i] << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = uint16_t(crc & 0x8000 ? (crc << 1) ^ 0x8005 : crc << 1);
+    }
+    return crc;
+}
+
+uint8_t crc8(const uint8_t* p, size_t n) {
+    uint8_t crc = 0;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = uint8_t(crc & 0x80 ? (crc << 1) ^ 0x07 : crc << 1);
+    }
+    return crc;
+}
+
+// The stream's first frame, renumbered as frame `number` of a fixed-size stream (with its
+// checksums made right): a whole frame such as a careless concatenation of another file leaves.
+Bytes firstFrameNumbered(const Bytes& b, uint32_t number) {
+    const size_t at = audioStart(b);
+    const auto info = vbmp3::parseFlacStreamInfo(std::span(b).subspan(streamStart(b) + 8, 34));
+    const auto first = vbmp3::parseFlacFrameHeader(std::span(b).subspan(at), *info, 4096);
+    size_t next = at + 2;
+    while (!(b[next] == 0xff && b[next + 1] == 0xf8 &&
+             vbmp3::parseFlacFrameHeader(std::span(b).subspan(next), *info, first->blockSize)))
+        ++next;
+    // The header: sync, codes, the number (1 byte for 0), maybe block size and rate, CRC-8.
+    Bytes header(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + 4));
+    if (number < 0x80) {
+        header.push_back(uint8_t(number));
+    } else { // up to 0xffff in three bytes
+        header.push_back(uint8_t(0xe0 | number >> 12));
+        header.push_back(uint8_t(0x80 | ((number >> 6) & 0x3f)));
+        header.push_back(uint8_t(0x80 | (number & 0x3f)));
+    }
+    size_t headerEnd = at + 5;
+    while (crc8(&b[at], headerEnd - at) != b[headerEnd])
+        ++headerEnd;
+    header.insert(header.end(), b.begin() + std::ptrdiff_t(at + 5),
+                  b.begin() + std::ptrdiff_t(headerEnd));
+    header.push_back(crc8(header.data(), header.size()));
+    Bytes frame = header;
+    frame.insert(frame.end(), b.begin() + std::ptrdiff_t(headerEnd + 1),
+                 b.begin() + std::ptrdiff_t(next - 2));
+    const uint16_t crc = crc16(frame.data(), frame.size());
+    frame.push_back(uint8_t(crc >> 8));
+    frame.push_back(uint8_t(crc));
+    return frame;
+}
+
+// A copy of sine.flac with a seek point every tenth of its length, for tables that lie.
+Bytes withSeekPoints() {
+    const std::string base = testing::TempDir() + "flac-" + std::to_string(getpid()) + "-seek";
+    const std::string make =
+        "flac -s -f -S 10x -o " + base + ".flac " + fixture("sine_s16_stereo.wav") + " 2>/dev/null";
+    EXPECT_EQ(std::system(make.c_str()), 0) << make;
+    Bytes b = contentsOf(base + ".flac");
+    unlink((base + ".flac").c_str());
+    return b;
+}
+
+// Each seek point of the table changed by `change(sample, offset)`.
+void editSeekPoints(Bytes& b, const std::function<void(uint64_t&, uint64_t&)>& change) {
+    size_t at = streamStart(b) + 4;
+    for (bool last = false; !last;) {
+        last = b[at] & 0x80;
+        const size_t bytes = size_t(b[at + 1]) << 16 | size_t(b[at + 2]) << 8 | b[at + 3];
+        if ((b[at] & 0x7f) == 3) {
+            for (size_t p = at + 4; p + 18 <= at + 4 + bytes; p += 18) {
+                uint64_t sample = 0, offset = 0;
+                for (int i = 0; i < 8; ++i) {
+                    sample = sample << 8 | b[p + size_t(i)];
+                    offset = offset << 8 | b[p + 8 + size_t(i)];
+                }
+                if (sample == ~uint64_t(0))
+                    continue; // a placeholder
+                change(sample, offset);
+                for (int i = 0; i < 8; ++i) {
+                    b[p + size_t(i)] = uint8_t(sample >> (56 - 8 * i));
+                    b[p + 8 + size_t(i)] = uint8_t(offset >> (56 - 8 * i));
+                }
+            }
+        }
+        at += 4 + bytes;
+    }
+}
+
 struct DamageCase {
     const char* name;
-    const char* fixture;
+    const char* fixture; // nullptr: the edit makes the file
     std::function<void(Bytes&)> edit;
     bool whole;        // every sample of the source is there
     const char* title; // nullptr: not checked
@@ -119,6 +266,60 @@ const DamageCase kCases[] = {
      true, ""},
     {"vendor_length_past_block", "sine.flac",
      [](Bytes& b) { putLe32(b, commentBlock(b), 0xfffffff0u); }, true, ""},
+    // Whatever follows the last frame is no part of the stream.
+    {"ape_after", "sine.flac", [](Bytes& b) { append(b, apeTag(true)); }, true, "Flac Title ♪"},
+    {"ape_footer_only_after", "sine.flac", [](Bytes& b) { append(b, apeTag(false)); }, true,
+     nullptr},
+    {"ape_and_id3v1_after", "sine.flac",
+     [](Bytes& b) {
+         append(b, apeTag(true));
+         append(b, id3v1Tag());
+     },
+     true, nullptr},
+    {"id3v2_before_ape_after_total_0", "id3_then.flac",
+     [](Bytes& b) {
+         setTotal(b, 0);
+         append(b, apeTag(false));
+         append(b, id3v1Tag());
+     },
+     true, "Flac Title ♪"},
+    {"stray_frame_0_after", "sine.flac", [](Bytes& b) { append(b, firstFrameNumbered(b, 0)); },
+     true, nullptr},
+    {"stray_frame_5000_after", "sine.flac",
+     [](Bytes& b) { append(b, firstFrameNumbered(b, 5000)); }, true, nullptr},
+    {"stray_frame_5000_after_total_0", "sine.flac",
+     [](Bytes& b) {
+         setTotal(b, 0);
+         append(b, firstFrameNumbered(b, 5000));
+     },
+     true, nullptr},
+    {"junk_after", "sine.flac", [](Bytes& b) { append(b, noise(3000, 99)); }, true, nullptr},
+    {"junk_after_total_0", "sine.flac",
+     [](Bytes& b) {
+         setTotal(b, 0);
+         append(b, noise(777, 5));
+     },
+     true, nullptr},
+    {"zeros_after", "sine.flac", [](Bytes& b) { b.resize(b.size() + 5000, 0); }, true, nullptr},
+    // A seek table is a hint: when it lies, the frames are searched.
+    {"seek_offsets_into_frames", nullptr,
+     [](Bytes& b) {
+         b = withSeekPoints();
+         editSeekPoints(b, [](uint64_t&, uint64_t& offset) { offset += 7; });
+     },
+     true, nullptr},
+    {"seek_samples_wrong", nullptr,
+     [](Bytes& b) {
+         b = withSeekPoints();
+         editSeekPoints(b, [](uint64_t& sample, uint64_t&) { sample = sample * 3 / 2 + 1000; });
+     },
+     true, nullptr},
+    {"seek_offsets_past_end", nullptr,
+     [](Bytes& b) {
+         b = withSeekPoints();
+         editSeekPoints(b, [](uint64_t&, uint64_t& offset) { offset += 1u << 30; });
+     },
+     true, nullptr},
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) {
@@ -133,9 +334,9 @@ TEST_P(FlacDamage, PlaysWhatIsThereWithItsLengthAgainAndAgain) {
     ASSERT_TRUE(wav);
     const std::vector<float> source = readAll(*wav);
 
-    Bytes bytes = contentsOf(fixture(c.fixture));
-    ASSERT_GT(bytes.size(), 1000u);
+    Bytes bytes = c.fixture ? contentsOf(fixture(c.fixture)) : Bytes{};
     c.edit(bytes);
+    ASSERT_GT(bytes.size(), 1000u);
     const std::string path = save(bytes, std::string(c.name) + ".flac");
     auto src = vbmp3::openSource(path.c_str());
     unlink(path.c_str());
@@ -155,6 +356,15 @@ TEST_P(FlacDamage, PlaysWhatIsThereWithItsLengthAgainAndAgain) {
     EXPECT_EQ(int64_t(played.size()), m.frames * 2) << "the length reported is what plays";
     ASSERT_LE(played.size(), source.size());
     EXPECT_TRUE(std::equal(played.begin(), played.end(), source.begin())) << "sample for sample";
+
+    // A seek lands on its sample.
+    for (const int64_t target : {m.frames / 2 + 3, m.frames - 1000, int64_t(4095), int64_t(1)}) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(src->seek(target));
+        const std::vector<float> rest = readAll(*src);
+        EXPECT_TRUE(
+            std::equal(rest.begin(), rest.end(), played.begin() + target * 2, played.end()));
+    }
 
     // After the end, after a seek past it and after one into the middle: each play from the
     // start is the same.

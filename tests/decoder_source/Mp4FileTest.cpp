@@ -88,6 +88,67 @@ TEST(Mp4Files, WithoutAnFtypBoxTheyOpenAsOldQuickTimeFilesStart) {
     fs::remove(path);
 }
 
+// The payload of the first box named `name` (found by its name alone).
+size_t boxPayload(const Bytes& mp4, const char* name) {
+    const auto at = std::search(mp4.begin(), mp4.end(), name, name + 4);
+    return at == mp4.end() ? 0 : size_t(at - mp4.begin()) + 4;
+}
+
+// Sizes and tables that claim more than the file holds are bounded by it: what is there plays,
+// with the length it has, and what holds nothing playable is refused.
+TEST(Mp4Files, DamagedTablesAndSizesAreBoundedByTheFile) {
+    const Bytes plain = contentsOf(fixture("aac_lc.m4a")); // ftyp, free, mdat, moov
+    const Bytes fragmented = contentsOf(fixture("aac_lc_frag.m4a"));
+    auto reference = openFixture("aac_lc.m4a");
+    ASSERT_TRUE(reference);
+    const std::vector<float> whole = readAll(*reference);
+    struct Case {
+        const char* what;
+        Bytes file;
+        int64_t frames; // -1: refused; 0: some, fewer than the whole
+    };
+    // A field at `at` from the box's payload; -8 is its size.
+    auto edited = [](Bytes mp4, const char* box, std::ptrdiff_t at, uint32_t value) {
+        const size_t payload = boxPayload(mp4, box);
+        EXPECT_NE(payload, 0u) << box;
+        if (payload)
+            putBe32(mp4.data() + std::ptrdiff_t(payload) + at, value);
+        return mp4;
+    };
+    const Case cases[] = {
+        {"sample count past the table", edited(plain, "stsz", 8, 0xffffffffu), 88200},
+        {"durations past the samples", edited(plain, "stts", 4, 0xffffffffu), 88200},
+        {"chunk offset past the file", edited(plain, "stco", 8, 0x7fffffffu), -1},
+        {"chunk offset before the media data", edited(plain, "stco", 8, 8), -1},
+        {"one-byte samples without end",
+         edited(edited(plain, "stsz", 4, 1), "stsz", 8, 0xffffffffu), -1},
+        {"samples per chunk without end", edited(plain, "stsc", 12, 0xffffffffu), 88200},
+        {"media data past the file", edited(plain, "mdat", -8, 0xfffffff0u), -1},
+        {"cut in its fragments", Bytes(fragmented.begin(), fragmented.begin() + 20000), 0},
+        {"a fragment's run past the file", edited(fragmented, "trun", 4, 0xffffffu), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = writeTemp("damaged.m4a", c.file);
+        auto src = vbmp3::openSource(path.c_str());
+        fs::remove(path);
+        if (c.frames < 0) {
+            EXPECT_FALSE(src);
+            continue;
+        }
+        ASSERT_TRUE(src);
+        const std::vector<float> samples = readAll(*src);
+        EXPECT_EQ(int64_t(samples.size()), src->meta().frames * 2);
+        if (c.frames > 0) {
+            EXPECT_EQ(src->meta().frames, c.frames);
+            EXPECT_TRUE(samples == whole);
+        } else {
+            EXPECT_GT(src->meta().frames, 0);
+            EXPECT_LE(src->meta().frames, 88200 + 1024);
+        }
+    }
+}
+
 // 600 × "é" is cut before a character, never inside one, and stays UTF-8 (never read as
 // Latin-1), in the reader and in the library's 128-byte record.
 TEST(Mp4Files, LongMultibyteTextIsCutAtACharacter) {

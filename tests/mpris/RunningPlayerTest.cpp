@@ -32,15 +32,22 @@ TEST(RunningPlayer, FileUriEncodesEveryByteAToolkitWouldDecode) {
     }
 }
 
+// The file is tried only when there is a player to hand it to: a first start loads nothing
+// for it.
 TEST(RunningPlayer, WithNoPlayerOnTheBusTheStartPlaysItself) {
-    const HandOver handOver = handOverToRunningPlayer("/music/a.mp3");
+    bool checked = false;
+    const HandOver handOver = handOverToRunningPlayer("/music/a.mp3", [&] {
+        checked = true;
+        return std::string("not a sound file");
+    });
     EXPECT_EQ(handOver.outcome, HandOver::Outcome::NoRunningPlayer) << handOver.error;
+    EXPECT_FALSE(checked);
 }
 
 // The launcher blocks on its calls; the player answers from this thread's event loop.
 HandOver handOverWhileServing(const std::string& commandLine, const std::string& cannotOpen = {}) {
     std::future<HandOver> done = std::async(std::launch::async, [commandLine, cannotOpen] {
-        return handOverToRunningPlayer(commandLine, cannotOpen);
+        return handOverToRunningPlayer(commandLine, [cannotOpen] { return cannotOpen; });
     });
     [[maybe_unused]] const bool finished = QTest::qWaitFor(
         [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
@@ -66,15 +73,18 @@ TEST(RunningPlayer, AFileThatCannotBeOpenedLeavesTheRunningPlayerAlone) {
     const struct {
         const char* name;
         std::string cannotOpen;
-    } table[] = {{"found by the launcher", "No such file or directory"},
-                 {"found by the player", ""}};
+        std::string error;
+    } table[] = {
+        {"found by the launcher", "not a sound file: a JPEG image",
+         "cannot open /nowhere/gone.mp3: not a sound file: a JPEG image"},
+        {"found by the player", "", "cannot open /nowhere/gone.mp3: No such file or directory"}};
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
         MprisFixture f;
         f.openTrack(QStringLiteral("/music/a.mp3"));
         const HandOver handOver = handOverWhileServing("/nowhere/gone.mp3", row.cannotOpen);
         EXPECT_EQ(handOver.outcome, HandOver::Outcome::CannotOpen);
-        EXPECT_EQ(handOver.error, "cannot open /nowhere/gone.mp3: No such file or directory");
+        EXPECT_EQ(handOver.error, row.error);
         f.sync();
         EXPECT_EQ(f.fake.trace(), "");
         EXPECT_FALSE(f.w->isVisible());

@@ -104,6 +104,15 @@ TEST_F(StartEndToEnd, HelpVersionAndUnopenableFilesLeaveTheRunningPlayerAlone) {
     const QString firstUrl = url();
     QFile::copy(first, tracks.filePath("-V")); // a file of that name is played
     QDir(tracks.path()).mkdir("no tracks");
+    QFile(tracks.filePath("empty.mp3")).open(QIODevice::WriteOnly);
+    {
+        QFile picture(tracks.filePath("picture.mp3"));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        // A JPEG's start: SOI, then a JFIF APP0 segment.
+        picture.write(
+            QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20) +
+            QByteArray(4000, '\x55'));
+    }
 
     const struct {
         QString argument;
@@ -116,12 +125,14 @@ TEST_F(StartEndToEnd, HelpVersionAndUnopenableFilesLeaveTheRunningPlayerAlone) {
         {"--help", 0, "Usage: zemplay", "", false},
         {"-h", 0, "Usage: zemplay", "", false},
         {"gone.mp3", 1, "",
-         "zemplay: cannot open " + tracks.filePath("gone.mp3") + ": No such file or directory\n",
-         false},
+         "zemplay: cannot open " + tracks.filePath("gone.mp3") + ": no such file\n", false},
         {"--help x", 1, "", "zemplay: cannot open " + tracks.filePath("--help x") + ": ", false},
         // A folder is the tracks in it; with none, nothing is handed over.
         {"no tracks", 1, "",
          "zemplay: cannot open " + tracks.filePath("no tracks") + ": nothing to play\n", false},
+        // Files the library itself refuses: the reason is the library's.
+        {"empty.mp3", 1, "", tracks.filePath("empty.mp3") + ": empty file\n", false},
+        {"picture.mp3", 1, "", tracks.filePath("picture.mp3") + ": not a sound file", false},
         {"-V", 0, "", "", true}, // last: the player now plays it
     };
     for (const auto& row : table) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -80,6 +81,14 @@ TEST(PlaybackClock, FramesToMicroseconds) {
     EXPECT_EQ(framesToMicroseconds(int64_t(1) << 50, 8000), 140737488355328000);
     EXPECT_EQ(framesToMicroseconds(-5, 1000), 0);
     EXPECT_EQ(framesToMicroseconds(5, -1), 0);
+    // Lengths no file can have still answer the longest time, never a wrapped one.
+    const int64_t longest = std::numeric_limits<int64_t>::max();
+    EXPECT_EQ(framesToMicroseconds(longest, 1000), longest);
+    EXPECT_EQ(framesToMicroseconds(longest - 1, 1), longest);
+    EXPECT_EQ(framesToMicroseconds(int64_t(1) << 62, 768000), 6004799503160661333);
+    PlaybackClock clock;
+    clock.take(reading(1, longest - 10, 0));
+    EXPECT_EQ(clock.heardMicroseconds(1, t0 + 10s), longest);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -333,17 +334,20 @@ TEST(Dancer, AnalyzerSwitchedOnStartsItOnlyDuringPlayback) {
 TEST(Poll, RealTicksMoveTheSeekBarAndAFailedPauseKeepsTheSecond) {
     PlayerFixture p;
     p.open();
-    QTest::qWait(300);
+    const auto* poll = p.player.findChild<QTimer*>(QStringLiteral("poll"));
+    ASSERT_NE(poll, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return poll->remainingTime() < Player::pollIntervalMs - 200; }, 5000));
+    const int left = poll->remainingTime();
     p.fake.script("pause", {0}); // switches the running poll "on" again
     p.player.pause();
     ASSERT_TRUE(p.player.polling());
+    // The second that was running, not a new one.
+    EXPECT_LE(poll->remainingTime(), left);
 
     p.fake.position = 7;
     QSignalSpy moves(&p.player, &Player::seekBarChanged);
-    QElapsedTimer since;
-    since.start();
-    ASSERT_TRUE(moves.wait(3000));
-    EXPECT_LT(since.elapsed(), 950); // the second that was running, not a new one
+    ASSERT_TRUE(moves.wait(10000));
     EXPECT_EQ(moves.last().at(0).toInt(), 7);
     EXPECT_EQ(p.fake.count("seek"), 0);
 }

@@ -9,9 +9,12 @@
 #include "Player.h"
 #include "StartDefaults.h"
 
+#include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -50,21 +53,23 @@ struct SignalLog {
     }
 };
 
-// A fake library whose named call waits until the test lets it go on (at most a few seconds,
-// so a player that waits for it on the test's thread fails instead of hanging).
+// A fake library whose named call waits until the test lets it go on (at most ten seconds, so
+// a player that waits for it on the test's thread fails instead of hanging).
 // The fake's record is read once the library's thread has ended or every result is in.
 struct HeldLibrary {
     FakeDecoder fake;
     std::counting_semaphore<64> going{0};
-    bool everHeld = false;
-    bool letGoInTime = true;
+    std::atomic<bool> everHeld = false;
+    std::atomic<int> timesHeld = 0;
+    std::atomic<bool> letGoInTime = true;
 
     HeldLibrary() {
         fake.beforeCall = [this](const FakeDecoder::Call& call) {
             if (call.name != held())
                 return;
             everHeld = true;
-            if (!going.try_acquire_for(3s))
+            ++timesHeld;
+            if (!going.try_acquire_for(10s))
                 letGoInTime = false;
         };
     }
@@ -291,30 +296,55 @@ TEST(PlayerThread, SpectrumRequestsDoNotPileUp) {
         EXPECT_EQ(left[0], 0);
     }
     library.letGo();
-    QTest::qWait(50);
-    player.readSpectrum(left.data(), right.data());
-    EXPECT_EQ(left[0], 7);
+    // Once the first answer is in, the next frame shows it and asks again.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            player.readSpectrum(left.data(), right.data());
+            return left[0] == 7;
+        },
+        10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.timesHeld.load() == 2; }, 10000));
     library.letGo();
     player.closeLibrary();
     EXPECT_EQ(library.fake.count("getSpectrum"), 2);
 }
 
-// The last calls run after everything queued, and nothing comes back afterwards, also when the
-// player goes away with calls still queued.
-TEST(PlayerThread, ClosingWaitsForQueuedCallsAndAppliesNothingAfter) {
+// Closing drops the commands still waiting and makes close and free the last calls, as soon as
+// the call running now returns; one that does not return within the limit is left behind, and
+// nothing comes back afterwards.
+TEST(PlayerThread, ClosingDropsWaitingCallsAndEndsWithCloseAndFree) {
     HeldLibrary library;
     auto player = std::make_unique<Player>(library.fake, Player::CallsOn::OwnThread);
     player->startLibrary();
     library.hold("open");
     player->openFile("/music/a.mp3");
+    player->seekToSecond(3);
+    player->setVolume(10);
     player->play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.everHeld.load(); }, 10000));
+    EXPECT_FALSE(player->closeLibrary());
     library.letGo();
-    player->closeLibrary();
-    EXPECT_EQ(library.fake.trace({"open", "play", "close", "free"}),
+    player.reset(); // waits for the open, then the last calls
+    EXPECT_EQ(library.fake.trace({"open", "play", "seek", "setVolume", "close", "free"}),
               "open(/music/a.mp3) play close free");
-    QTest::qWait(20);
-    EXPECT_FALSE(player->trackOpen());
 
+    // Nothing holds it: the last calls are made at once, and no result is applied after.
+    HeldLibrary quick;
+    Player player2(quick.fake, Player::CallsOn::OwnThread);
+    player2.startLibrary();
+    player2.openFile("/music/a.mp3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player2.trackOpen(); }, 10000));
+    QSignalSpy changed(&player2, &Player::trackChanged);
+    player2.openFile("/music/b.mp3");
+    EXPECT_TRUE(player2.closeLibrary());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(quick.fake.calls.back().name, "free");
+}
+
+// Destroyed with calls queued: they run, and their results, sent to a player that is gone, are
+// dropped.
+TEST(PlayerThread, APlayerDestroyedWithCallsQueuedAppliesNothing) {
     HeldLibrary other;
     auto gone = std::make_unique<Player>(other.fake, Player::CallsOn::OwnThread);
     gone->startLibrary();
@@ -323,7 +353,7 @@ TEST(PlayerThread, ClosingWaitsForQueuedCallsAndAppliesNothingAfter) {
     gone->seekToSecond(3);
     other.letGo();
     gone.reset();
-    QTest::qWait(20); // a result delivered now would reach a destroyed player
+    QCoreApplication::processEvents(); // a result delivered now would reach a destroyed player
     EXPECT_EQ(other.fake.trace({"open", "play"}), "open(/music/a.mp3) play");
 }
 

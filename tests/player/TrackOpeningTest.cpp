@@ -59,10 +59,16 @@ TEST(TrackOpening, RefusedFileShowsTheFailureAndLeavesNoTrackOpen) {
     p.open(QStringLiteral("/music/good.mp3"));
     p.tick(30);
     p.fake.result("open", 0);
+    p.fake.openFailure = "not a sound file: a JPEG image";
     QSignalSpy transport(&p.player, &Player::transportEnabledChanged);
+    QSignalSpy refused(&p.player, &Player::openFailed);
     p.player.openFile(QStringLiteral("/music/bad.mp3"));
     EXPECT_EQ(p.changes(), "close open(/music/bad.mp3)");
     EXPECT_EQ(p.player.title(), "(Sorry, I can't play.)");
+    EXPECT_EQ(p.player.openFailure(), "not a sound file: a JPEG image");
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_EQ(refused.at(0).at(0).toByteArray(), "/music/bad.mp3");
+    EXPECT_EQ(refused.at(0).at(1).toString(), "not a sound file: a JPEG image");
     EXPECT_TRUE(p.player.titleShowsFailure());
     EXPECT_EQ(p.player.fileName(), "/music/bad.mp3");
     EXPECT_FALSE(p.player.trackOpen());
@@ -77,6 +83,8 @@ TEST(TrackOpening, RefusedFileShowsTheFailureAndLeavesNoTrackOpen) {
     p.player.openFile(QStringLiteral("/music/good.mp3"));
     EXPECT_EQ(p.changes(), "open(/music/good.mp3) play");
     EXPECT_FALSE(p.player.titleShowsFailure());
+    EXPECT_EQ(p.player.openFailure(), "");
+    EXPECT_EQ(refused.count(), 1);
 }
 
 TEST(TrackOpening, PathCrossesAsUtf8AndIsReadBackAfterTheCall) {

@@ -35,6 +35,8 @@
 //   lengthFrames     getTiming's exact length; while negative, the Length the last open put in
 //                    the record, in seconds at timingRate.
 //   specA, specB     what getSpectrum copies out.
+//   openFailure      what getOpenFailure reports (cut to the buffer as the library cuts it);
+//                    that query changes nothing and is not recorded.
 //
 // open()
 //   openTitle        bytes copied into Title on a successful open (at most 128; with 128 bytes
@@ -86,6 +88,7 @@ class FakeDecoder : public Decoder {
     int64_t lengthFrames = -1;
     std::array<int32_t, VBMP3_SPECTRUM_VALUES> specA{};
     std::array<int32_t, VBMP3_SPECTRUM_VALUES> specB{};
+    std::string openFailure;
 
     std::string openTitle;
     int32_t openLength = 0;
@@ -218,6 +221,15 @@ class FakeDecoder : public Decoder {
     // Result 1 unless scripted (0: a library without the call).
     int16_t setPlaybackOptions(int32_t flags) override {
         return int16_t(flag(record("setPlaybackOptions", {flags})));
+    }
+
+    int32_t getOpenFailure(char* text, int32_t size) override {
+        if (text && size > 0) {
+            const size_t copied = std::min(openFailure.size(), size_t(size) - 1);
+            std::memcpy(text, openFailure.data(), copied);
+            text[copied] = '\0';
+        }
+        return int32_t(openFailure.size());
     }
 
   private:

@@ -107,14 +107,16 @@ TEST(EndToEnd, AFirstStartWithAFileThatCannotBeOpenedSaysSoAndShowsTheWindow) {
     run.start({QStringLiteral("gone.mp3")});
     QByteArray errors;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!errors.contains("media controls are off") && std::chrono::steady_clock::now() < limit &&
+    const QByteArray said =
+        "zemplay: cannot open " + QFile::encodeName(start.path()) + "/gone.mp3: no such file\n";
+    while (!errors.contains(said) && std::chrono::steady_clock::now() < limit &&
            programRunning(run.program)) {
         run.program.waitForReadyRead(100);
         errors += run.program.readAllStandardError();
     }
-    EXPECT_TRUE(errors.startsWith("zemplay: cannot open " + QFile::encodeName(start.path()) +
-                                  "/gone.mp3: No such file or directory\n"))
-        << errors.toStdString();
+    // Said once, by the window, in the library's words.
+    EXPECT_EQ(errors.count("cannot open"), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(said)) << errors.toStdString();
     // It never moves its working folder: the drive it was started from can be unmounted.
     EXPECT_EQ(QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(run.program.processId())),
               QDir(start.path()).canonicalPath());

@@ -3,14 +3,20 @@
 #include "AnalyzerBox.h"
 #include "WindowFixture.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <semaphore>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +86,60 @@ TEST(Window, ColoursComeFromThePaletteAndTheTitleTurnsGreyOnFailure) {
     f.showWindow();
     const QImage shot = f.w->centralWidget()->grab().toImage();
     EXPECT_EQ(shot.pixelColor(100, 0), palette.color(QPalette::Light));
+}
+
+// What the program writes to stderr while `run` runs.
+template <class Run> std::string stderrOf(Run run) {
+    std::fflush(stderr);
+    FILE* capture = std::tmpfile();
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(::fileno(capture), STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::string text;
+    std::rewind(capture);
+    for (int c; (c = std::fgetc(capture)) != EOF;)
+        text += char(c);
+    std::fclose(capture);
+    return text;
+}
+
+// The title line keeps its one failure text whatever the reason; the reason is its tooltip and
+// a line on stderr, and goes with the next track that opens.
+TEST(Window, ARefusalSaysWhyInTheTitlesTooltipAndOnStderr) {
+    const struct {
+        std::string reason;
+        std::string said;
+    } table[] = {
+        {"not a sound file: a JPEG image",
+         "zemplay: cannot open /music/bad.mp3: not a sound file: a JPEG image\n"},
+        {"damaged FLAC file", "zemplay: cannot open /music/bad.mp3: damaged FLAC file\n"},
+        {"no such file", "zemplay: cannot open /music/bad.mp3: no such file\n"},
+        {"unplayable format: 900000 Hz, 2 channels",
+         "zemplay: cannot open /music/bad.mp3: unplayable format: 900000 Hz, 2 channels\n"},
+        // From a library too old to say.
+        {"", "zemplay: cannot open /music/bad.mp3\n"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.reason);
+        WindowFixture f;
+        auto* title = f.widget<QLineEdit>("titleBox");
+        f.fake.result("open", 0);
+        f.fake.openFailure = row.reason;
+        const std::string said = stderrOf([&] { f.openTrack(QStringLiteral("/music/bad.mp3")); });
+        EXPECT_EQ(title->text(), "(Sorry, I can't play.)");
+        EXPECT_EQ(title->toolTip().toStdString(), row.reason);
+        EXPECT_EQ(said, row.said);
+
+        f.fake.result("open", 1);
+        f.fake.openFailure.clear();
+        f.fake.openTitle = "Song";
+        EXPECT_EQ(stderrOf([&] { f.openTrack(); }), "");
+        EXPECT_EQ(title->text(), "Song");
+        EXPECT_EQ(title->toolTip(), "");
+    }
 }
 
 TEST(Window, FixedSizeCaptionIconAndNoMaximise) {
@@ -252,6 +312,40 @@ TEST(Window, OverTheLibrarysThreadItAnswersWhileAnOpenWaits) {
     f.w->close();
     EXPECT_EQ(library.trace({"open", "play", "close", "free"}),
               "open(/music/a.mp3) play close free");
+}
+
+// A library call that never returns (a read on a stalled network mount) does not keep the
+// window: it closes at once, and the calls waiting behind the stuck one are dropped.
+TEST(Window, ClosesWhileALibraryCallNeverReturns) {
+    std::binary_semaphore going{0};
+    std::atomic<bool> stuck = false;
+    FakeDecoder library;
+    library.openLength = 300;
+    library.beforeCall = [&](const FakeDecoder::Call& call) {
+        if (call.name != "seek")
+            return;
+        stuck = true;
+        (void)going.try_acquire_for(std::chrono::seconds(30));
+    };
+    auto f = std::make_unique<WindowFixture>(&library, Player::CallsOn::OwnThread);
+    ASSERT_TRUE(f->w->start(QStringLiteral("/music/a.mp3")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->button("playButton")->isEnabled(); }, 10000));
+    f->w->player().seekToSecond(2);
+    f->w->player().stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stuck.load(); }, 10000));
+
+    QSignalSpy finished(f->w.get(), &MainWindow::finished);
+    QElapsedTimer closing;
+    closing.start();
+    f->w->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
+    std::printf("closed in %lld ms with a library call stuck\n",
+                static_cast<long long>(closing.elapsed()));
+
+    going.release();
+    f.reset(); // the stuck call returns; only the last calls follow it
+    const std::string calls = library.trace({"seek", "stop", "close", "free"});
+    EXPECT_EQ(calls, "seek(2) close free");
 }
 
 // A classic scroll bar's thumb: small and the same size whatever the track's length.

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The zemplay developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AiffReader.h"
+#include "ByteOrder.h"
 
 #include "Id3Tags.h"
 #include "Text.h"
@@ -21,14 +22,6 @@ namespace {
 // window at a time, so even this many costs milliseconds.
 constexpr int kMaxChunks = 1 << 20;
 constexpr int64_t kMaxTextBytes = 64 * 1024;
-
-uint32_t be16(const uint8_t* p) {
-    return uint32_t(p[0]) << 8 | p[1];
-}
-
-uint32_t be32(const uint8_t* p) {
-    return be16(p) << 16 | be16(p + 2);
-}
 
 bool isChunk(const uint8_t* id, const char* name) {
     return std::memcmp(id, name, 4) == 0;

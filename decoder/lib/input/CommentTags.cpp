@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The zemplay developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommentTags.h"
+#include "ByteOrder.h"
 
 #include "Text.h"
 
@@ -14,11 +15,6 @@
 namespace vbmp3 {
 
 namespace {
-
-uint32_t le32(std::span<const uint8_t> data, size_t at) {
-    return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
-           uint32_t(data[at + 3]) << 24;
-}
 
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -121,15 +117,15 @@ void PlaybackTags::fillMeta(TrackMeta& meta) const {
 void readCommentBlock(std::span<const uint8_t> block, PlaybackTags& tags) {
     if (block.size() < 8)
         return;
-    const uint64_t vendor = le32(block, 0);
+    const uint64_t vendor = le32(block.data());
     size_t at = 4;
     if (vendor > block.size() - at - 4)
         return;
     at += size_t(vendor);
-    const uint32_t count = le32(block, at);
+    const uint32_t count = le32(block.data() + at);
     at += 4;
     for (uint32_t i = 0; i < count && block.size() - at >= 4; ++i) {
-        const uint32_t bytes = le32(block, at);
+        const uint32_t bytes = le32(block.data() + at);
         at += 4;
         if (bytes > block.size() - at)
             return;

@@ -1,15 +1,18 @@
 // SPDX-FileCopyrightText: 2026 The zemplay developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FlacSource.h"
+#include "ByteOrder.h"
 
 #include "CommentTags.h"
 #include "FlacStream.h"
+#include "StreamTags.h"
 
 #include <FLAC/stream_decoder.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace vbmp3 {
 
@@ -28,14 +31,11 @@ FLAC__StreamDecoder* decoderOf(void* decoder) {
     return static_cast<FLAC__StreamDecoder*>(decoder);
 }
 
-uint32_t be24(const uint8_t* p) {
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[2]);
-}
-
 struct StreamLayout {
     FlacStreamInfo info;
     std::array<uint8_t, kFlacStreamInfoBytes> streamInfo{};
-    int64_t audioBegin = 0; // in the file
+    int64_t audioBegin = 0;          // in the file
+    std::vector<int64_t> seekTables; // where their block headers lie, from the stream's start
     PlaybackTags tags;
 };
 
@@ -63,6 +63,8 @@ std::optional<StreamLayout> readLayout(const InputFile& file, int64_t begin) {
             break;
         last = block[0] & 0x80;
         const uint32_t bytes = be24(block + 1);
+        if ((block[0] & 0x7f) == 3)
+            layout.seekTables.push_back(at - begin);
         if ((block[0] & 0x7f) == 4 && !commentsRead) {
             commentsRead = true;
             std::vector<uint8_t> comments(std::min(bytes, kMaxCommentBytes));
@@ -87,26 +89,83 @@ int nominalBlockSize(const InputFile& file, const StreamLayout& layout) {
     return first ? first->blockSize : info.maxBlock;
 }
 
-// Where the stream's last whole frame ends, from its last bytes alone.
-std::optional<int64_t> foundLength(const InputFile& file, const StreamLayout& layout) {
+// The bytes the frame at the start of `frame` takes when libFLAC decodes it whole, alone, as a
+// stream of its own behind the stream's STREAMINFO. Only the decoder knows where a frame ends: a
+// checksum that happens to match inside a frame cut short, or in what follows the last one,
+// would count a frame that never plays.
+std::optional<size_t> wholeFrameBytes(std::span<const uint8_t> streamInfo,
+                                      std::span<const uint8_t> frame) {
+    struct Alone {
+        std::vector<uint8_t> bytes;
+        size_t pos = 0;
+        int frames = 0;
+        bool damaged = false;
+    } alone;
+    alone.bytes = {'f', 'L', 'a', 'C', 0x80, 0, 0, uint8_t(kFlacStreamInfoBytes)};
+    const size_t headerBytes = alone.bytes.size() + kFlacStreamInfoBytes;
+    alone.bytes.insert(alone.bytes.end(), streamInfo.begin(), streamInfo.end());
+    setFlacTotalFrames(std::span(alone.bytes).subspan(8), 0);
+    alone.bytes.insert(alone.bytes.end(), frame.begin(), frame.end());
+
+    const auto read = [](const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
+                         void* data) {
+        Alone& a = *static_cast<Alone*>(data);
+        *bytes = std::min(*bytes, a.bytes.size() - a.pos);
+        std::copy_n(a.bytes.begin() + std::ptrdiff_t(a.pos), *bytes, buffer);
+        a.pos += *bytes;
+        return *bytes > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE
+                          : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    };
+    const auto tell = [](const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data) {
+        *offset = static_cast<Alone*>(data)->pos;
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    };
+    const auto write = [](const FLAC__StreamDecoder*, const FLAC__Frame*,
+                          const FLAC__int32* const[], void* data) {
+        ++static_cast<Alone*>(data)->frames;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    };
+    const auto error = [](const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data) {
+        static_cast<Alone*>(data)->damaged = true;
+    };
+    const std::unique_ptr<FLAC__StreamDecoder, void (*)(FLAC__StreamDecoder*)> decoder(
+        FLAC__stream_decoder_new(), FLAC__stream_decoder_delete);
+    FLAC__uint64 end = 0;
+    if (!decoder ||
+        FLAC__stream_decoder_init_stream(decoder.get(), read, nullptr, tell, nullptr, nullptr,
+                                         write, nullptr, error,
+                                         &alone) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
+        !FLAC__stream_decoder_process_until_end_of_metadata(decoder.get()) ||
+        !FLAC__stream_decoder_process_single(decoder.get()) || alone.frames != 1 || alone.damaged ||
+        !FLAC__stream_decoder_get_decode_position(decoder.get(), &end) || end <= headerBytes ||
+        end > alone.bytes.size())
+        return std::nullopt;
+    return size_t(end - headerBytes);
+}
+
+// Where the stream's last whole frame ends, in samples and in the file, from its last bytes
+// alone: tags and whatever else follows it are not part of it.
+std::optional<std::pair<int64_t, int64_t>> foundEnd(const InputFile& file,
+                                                    const StreamLayout& layout) {
     const FlacStreamInfo& info = layout.info;
     const int64_t biggestFrame =
         info.maxFrameBytes > 0
             ? info.maxFrameBytes
             : int64_t(info.maxBlock) * info.channels * info.bitsPerSample / 8 + 64;
-    // Taggers append an ID3v1 tag to any file.
-    int64_t end = file.size();
-    uint8_t id3v1[3];
-    if (end - layout.audioBegin >= 128 && file.readAt(end - 128, id3v1, 3) == 3 &&
-        std::memcmp(id3v1, "TAG", 3) == 0)
-        end -= 128;
+    const int64_t end = trailingTagsStart(file, layout.audioBegin, file.size());
     const int64_t tailBytes = std::min(std::clamp(3 * biggestFrame, kMinTailBytes, kMaxTailBytes),
                                        end - layout.audioBegin);
     if (tailBytes <= 0)
         return std::nullopt;
     std::vector<uint8_t> tail(size_t(tailBytes), 0);
-    tail.resize(file.readAt(end - tailBytes, tail.data(), tail.size()));
-    return flacLastFrameEnd(tail, info, nominalBlockSize(file, layout));
+    const int64_t tailAt = end - tailBytes;
+    tail.resize(file.readAt(tailAt, tail.data(), tail.size()));
+    const auto found = flacStreamEnd(
+        tail, info, nominalBlockSize(file, layout), tailAt == layout.audioBegin,
+        [&](std::span<const uint8_t> frame) { return wholeFrameBytes(layout.streamInfo, frame); });
+    if (!found)
+        return std::nullopt;
+    return std::pair{found->frames, tailAt + int64_t(found->bytes)};
 }
 
 } // namespace
@@ -116,15 +175,7 @@ struct FlacSource::Callbacks {
 
     static FLAC__StreamDecoderReadStatus read(const FLAC__StreamDecoder*, FLAC__byte buffer[],
                                               size_t* bytes, void* data) {
-        FlacSource& s = self(data);
-        const int64_t at = s.bytes_.pos;
-        *bytes = *bytes > 0 ? s.bytes_.read(buffer, *bytes) : 0;
-        // libFLAC sees the length that was found, wherever the read starts.
-        const int64_t from = std::max(at, s.streamInfoAt_);
-        const int64_t to = std::min<int64_t>(at + int64_t(*bytes),
-                                             s.streamInfoAt_ + int64_t(s.streamInfo_.size()));
-        for (int64_t i = from; i < to; ++i)
-            buffer[i - at] = s.streamInfo_[size_t(i - s.streamInfoAt_)];
+        *bytes = *bytes > 0 ? self(data).bytes_.read(buffer, *bytes) : 0;
         return *bytes > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE
                           : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
     }
@@ -137,16 +188,16 @@ struct FlacSource::Callbacks {
     }
     static FLAC__StreamDecoderTellStatus tell(const FLAC__StreamDecoder*, FLAC__uint64* offset,
                                               void* data) {
-        *offset = uint64_t(self(data).bytes_.pos);
+        *offset = uint64_t(self(data).bytes_.tell());
         return FLAC__STREAM_DECODER_TELL_STATUS_OK;
     }
     static FLAC__StreamDecoderLengthStatus length(const FLAC__StreamDecoder*, FLAC__uint64* bytes,
                                                   void* data) {
-        *bytes = uint64_t(self(data).bytes_.size());
+        *bytes = uint64_t(self(data).bytes_.data.size());
         return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
     }
     static FLAC__bool eof(const FLAC__StreamDecoder*, void* data) {
-        const ByteRange& bytes = self(data).bytes_;
+        const ByteRange& bytes = self(data).bytes_.data;
         return bytes.pos >= bytes.size();
     }
     static FLAC__StreamDecoderWriteStatus write(const FLAC__StreamDecoder*,
@@ -164,26 +215,26 @@ struct FlacSource::Callbacks {
     static void error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
 };
 
-std::unique_ptr<Source> FlacSource::open(std::shared_ptr<InputFile> file, int64_t begin,
-                                         const TagText& outside) {
+Opened FlacSource::open(std::shared_ptr<InputFile> file, int64_t begin, const TagText& outside) {
     if (!file || begin < 0 || begin >= file->size())
         return nullptr;
     auto layout = readLayout(*file, begin);
     if (!layout)
-        return nullptr;
+        return Opened::refused("damaged FLAC header");
     const FlacStreamInfo& info = layout->info;
 
     std::unique_ptr<FlacSource> src(new FlacSource);
     src->streamInfo_ = layout->streamInfo;
-    src->streamInfoAt_ = 8;
+    src->seekTables_ = layout->seekTables;
     src->fileChannels_ = info.channels;
     if (info.channels > 2)
         src->downmix_.emplace(wavSpeakerOrder(info.channels));
-    const int64_t found = foundLength(*file, *layout).value_or(info.totalFrames);
-    setFlacTotalFrames(src->streamInfo_, found);
+    const auto found = foundEnd(*file, *layout);
+    setFlacTotalFrames(src->streamInfo_, found ? found->first : info.totalFrames);
 
-    const int64_t size = file->size();
-    src->bytes_ = ByteRange{std::move(file), begin, size};
+    const int64_t end = found ? found->second : file->size();
+    src->bytes_.data = ByteRange{std::move(file), begin, end};
+    src->presentEdits();
     FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
     if (!decoder)
         return nullptr;
@@ -196,9 +247,9 @@ std::unique_ptr<Source> FlacSource::open(std::shared_ptr<InputFile> file, int64_
                                          nullptr, Callbacks::error,
                                          src.get()) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
         !FLAC__stream_decoder_process_until_end_of_metadata(decoder))
-        return nullptr;
+        return Opened::refused("damaged FLAC header");
 
-    int64_t frames = found;
+    int64_t frames = found ? found->first : info.totalFrames;
     if (frames == 0) {
         // No length said and none found at the end: the frames are counted, once.
         while (FLAC__stream_decoder_get_state(decoder) < FLAC__STREAM_DECODER_END_OF_STREAM &&
@@ -206,9 +257,16 @@ std::unique_ptr<Source> FlacSource::open(std::shared_ptr<InputFile> file, int64_
                FLAC__stream_decoder_get_state(decoder) < FLAC__STREAM_DECODER_END_OF_STREAM)
             frames += FLAC__stream_decoder_get_blocksize(decoder);
         setFlacTotalFrames(src->streamInfo_, frames);
-        if (frames == 0 || !src->restart())
+        src->presentEdits();
+        if (!src->restart())
             return nullptr;
+    } else if (!found) {
+        // Nothing at the end shows a frame: a file that opens must have one to play.
+        if (!src->decodeMore() || !src->restart())
+            frames = 0;
     }
+    if (frames == 0)
+        return Opened::refused("FLAC file without audio");
 
     TrackMeta& meta = src->meta_;
     layout->tags.fillMeta(meta);
@@ -219,8 +277,9 @@ std::unique_ptr<Source> FlacSource::open(std::shared_ptr<InputFile> file, int64_
     meta.rate = info.rate;
     meta.channels = std::min(info.channels, 2);
     meta.frames = frames;
+    meta.bitsPerSample = info.bitsPerSample;
     const double seconds = double(frames) / info.rate;
-    const double audioBytes = double(src->bytes_.end - layout->audioBegin);
+    const double audioBytes = double(src->bytes_.data.end - layout->audioBegin);
     meta.bitrateKbps = int32_t(std::clamp(audioBytes * 8.0 / seconds / 1000.0 + 0.5, 1.0, 1e6));
     return src;
 }
@@ -296,6 +355,9 @@ bool FlacSource::seek(int64_t frame) {
         pos_ = frame;
         return true;
     }
+    // The start needs no seek: a new pass lands there whatever the seek table says.
+    if (frame == 0)
+        return restart();
     FLAC__StreamDecoder* decoder = decoderOf(decoder_);
     if (FLAC__stream_decoder_get_state(decoder) > FLAC__STREAM_DECODER_END_OF_STREAM &&
         !FLAC__stream_decoder_flush(decoder))
@@ -304,9 +366,29 @@ bool FlacSource::seek(int64_t frame) {
         pos_ = frame;
         return true;
     }
-    // After a failed seek libFLAC decodes nothing until it is flushed or reset: it starts over.
+    // After a failed seek libFLAC decodes nothing until it is flushed or reset: it starts over,
+    // and searches the frames from then on if a seek table may have misled it.
+    if (!seekTables_.empty() && !seekTablesHidden_) {
+        seekTablesHidden_ = true;
+        presentEdits();
+        if (restart() && FLAC__stream_decoder_seek_absolute(decoder, uint64_t(frame))) {
+            pos_ = frame;
+            return true;
+        }
+    }
     restart();
     return false;
+}
+
+void FlacSource::presentEdits() {
+    bytes_.edits = {ByteEdit{8, {streamInfo_.begin(), streamInfo_.end()}}};
+    if (!seekTablesHidden_)
+        return;
+    for (const int64_t at : seekTables_) {
+        uint8_t type = 0;
+        if (bytes_.data.file->readAt(bytes_.data.begin + at, &type, 1) == 1)
+            bytes_.edits.push_back(ByteEdit{at, {uint8_t((type & 0x80) | 1)}}); // padding
+    }
 }
 
 } // namespace vbmp3

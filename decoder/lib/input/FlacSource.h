@@ -20,10 +20,11 @@ namespace vbmp3 {
 // leaves the decoder at the start, ready for the next play or seek.
 class FlacSource final : public Source {
   public:
-    // nullptr unless the bytes from `begin` to the end of the file are a FLAC stream. `outside`
-    // (an ID3v2 tag in front of the stream) fills in what the stream's own tags leave empty.
-    static std::unique_ptr<Source> open(std::shared_ptr<InputFile> file, int64_t begin = 0,
-                                        const TagText& outside = {});
+    // A source when the bytes from `begin` to the end of the file are a FLAC stream with audio.
+    // `outside` (an ID3v2 tag in front of the stream) fills in what the stream's own tags leave
+    // empty.
+    static Opened open(std::shared_ptr<InputFile> file, int64_t begin = 0,
+                       const TagText& outside = {});
     ~FlacSource() override;
     FlacSource(const FlacSource&) = delete;
     FlacSource& operator=(const FlacSource&) = delete;
@@ -38,13 +39,20 @@ class FlacSource final : public Source {
 
     bool decodeMore();
     bool restart();
+    // What libFLAC reads in place of the file's own bytes: STREAMINFO with the length found,
+    // and, once a seek table has misled a seek, no seek table.
+    void presentEdits();
     void takeFrame(const int32_t* const channels[], size_t frames, int bitsPerSample);
 
     void* decoder_ = nullptr; // FLAC__StreamDecoder
-    ByteRange bytes_;
-    // STREAMINFO as libFLAC is shown it, with the total that was found, and where it lies.
+    // The stream up to the end of its last frame, when that was found.
+    EditedBytes bytes_;
+    // STREAMINFO's body as libFLAC is shown it, with the total that was found.
     std::array<uint8_t, 34> streamInfo_{};
-    int64_t streamInfoAt_ = 0;
+    // Where the seek tables' block headers lie in the stream; hidden once one has misled a seek:
+    // a seek table is a hint, searching the frames is the truth.
+    std::vector<int64_t> seekTables_;
+    bool seekTablesHidden_ = false;
     TrackMeta meta_;
     int fileChannels_ = 0;
     std::optional<StereoDownmix> downmix_;

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FlacStream.h"
 
-#include <array>
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -29,20 +29,10 @@ uint8_t crc8(std::span<const uint8_t> data) {
     return crc;
 }
 
-// Frames of a tail looked at as the stream's last: a cut frame, the whole one before it and a
-// few sync codes that turn up inside frame data; bounded whatever the bytes are.
-constexpr size_t kMaxTailFrames = 8;
-
-constexpr std::array<uint16_t, 256> kCrc16Table = [] {
-    std::array<uint16_t, 256> table{};
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        auto crc = uint16_t(byte << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = uint16_t(crc & 0x8000 ? (crc << 1) ^ 0x8005 : crc << 1);
-        table[byte] = crc;
-    }
-    return table;
-}();
+// Frames of a tail looked at as the stream's last: a cut frame, the whole ones before it, what
+// follows the stream and a few sync codes that turn up inside frame data; bounded whatever the
+// bytes are.
+constexpr size_t kMaxTailFrames = 12;
 
 } // namespace
 
@@ -142,14 +132,9 @@ std::optional<FlacFrameHeader> parseFlacFrameHeader(std::span<const uint8_t> dat
     return FlacFrameHeader{first, blockSize};
 }
 
-uint16_t flacCrc16(std::span<const uint8_t> data, uint16_t crc) {
-    for (const uint8_t byte : data)
-        crc = uint16_t(crc << 8) ^ kCrc16Table[(crc >> 8) ^ byte];
-    return crc;
-}
-
-std::optional<int64_t> flacLastFrameEnd(std::span<const uint8_t> tail, const FlacStreamInfo& info,
-                                        int nominalBlock) {
+std::optional<FlacStreamEnd> flacStreamEnd(std::span<const uint8_t> tail,
+                                           const FlacStreamInfo& info, int nominalBlock,
+                                           bool fromFirstFrame, const FlacWholeFrame& whole) {
     struct Frame {
         size_t at;
         FlacFrameHeader header;
@@ -164,27 +149,22 @@ std::optional<int64_t> flacLastFrameEnd(std::span<const uint8_t> tail, const Fla
     if (frames.size() > kMaxTailFrames)
         frames.erase(frames.begin(), frames.end() - kMaxTailFrames);
 
-    // A frame is whole when the two bytes before the next frame (or the end) are the CRC-16 of
-    // everything before them. A sync code inside a frame's data may pass for a header: then its
-    // frame is shown whole only by a later boundary, so every later one is tried.
+    const auto continues = [&](size_t k) {
+        const int64_t first = frames[k].header.firstFrame;
+        if (fromFirstFrame && k == 0 && frames[k].at == 0)
+            return first == 0;
+        return std::any_of(frames.begin(), frames.begin() + std::ptrdiff_t(k), [&](const Frame& f) {
+            return f.header.firstFrame + f.header.blockSize == first;
+        });
+    };
     for (size_t k = frames.size(); k-- > 0;) {
         const Frame& frame = frames[k];
-        std::vector<size_t> ends;
-        for (size_t j = k + 1; j < frames.size(); ++j)
-            ends.push_back(frames[j].at);
-        ends.push_back(tail.size());
-        uint16_t crc = 0;
-        size_t done = frame.at;
-        for (const size_t end : ends) {
-            if (end < frame.at + 8)
-                continue;
-            crc = flacCrc16(tail.subspan(done, end - 2 - done), crc);
-            done = end - 2;
-            // A frame number times the block size can say more than the format's 36 bits.
-            const int64_t frameEnd = frame.header.firstFrame + frame.header.blockSize;
-            if (crc == be(tail, end - 2, 2) && frameEnd <= int64_t(kTotalMask))
-                return frameEnd;
-        }
+        // A frame number times the block size can say more than the format's 36 bits.
+        const int64_t frameEnd = frame.header.firstFrame + frame.header.blockSize;
+        if (frameEnd > int64_t(kTotalMask) || !continues(k))
+            continue;
+        if (const auto bytes = whole(tail.subspan(frame.at)))
+            return FlacStreamEnd{frameEnd, frame.at + *bytes};
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -39,13 +40,23 @@ struct FlacFrameHeader {
 std::optional<FlacFrameHeader> parseFlacFrameHeader(std::span<const uint8_t> data,
                                                     const FlacStreamInfo& info, int nominalBlock);
 
-uint16_t flacCrc16(std::span<const uint8_t> data, uint16_t crc = 0);
+// The end of a stream's last frame: in samples, and in bytes of the tail it was found in.
+struct FlacStreamEnd {
+    int64_t frames = 0;
+    size_t bytes = 0;
+};
 
-// Where the stream's last whole frame ends, in samples, from `tail`, the last bytes of the
-// stream: the last frame whose CRC-16 shows it whole up to the next frame or the end (a frame cut
-// short is not played, so it does not count). nullopt when no frame in the tail can be shown
-// whole.
-std::optional<int64_t> flacLastFrameEnd(std::span<const uint8_t> tail, const FlacStreamInfo& info,
-                                        int nominalBlock);
+// How many bytes the frame at the start of `from` takes when it decodes whole; nullopt when it
+// does not (cut short, damaged).
+using FlacWholeFrame = std::function<std::optional<size_t>(std::span<const uint8_t> from)>;
+
+// Where the stream's last whole frame ends, from `tail`, the stream's last bytes (with
+// `fromFirstFrame`, all of them). Only a frame that continues the stream's own numbering counts:
+// one that follows a frame before it in the tail, or the first frame of a whole stream. So
+// whatever follows the last frame (tags, junk, a frame of another file) adds nothing and costs
+// nothing. nullopt when no frame in the tail can be shown whole.
+std::optional<FlacStreamEnd> flacStreamEnd(std::span<const uint8_t> tail,
+                                           const FlacStreamInfo& info, int nominalBlock,
+                                           bool fromFirstFrame, const FlacWholeFrame& whole);
 
 } // namespace vbmp3

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Id3Tags.h"
 
+#include "ByteOrder.h"
 #include "CommentTags.h"
 #include "Text.h"
 
@@ -12,13 +13,6 @@
 namespace vbmp3 {
 
 namespace {
-
-uint32_t be(std::span<const uint8_t> p, size_t bytes) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < bytes; ++i)
-        v = v << 8 | p[i];
-    return v;
-}
 
 uint32_t syncsafe(std::span<const uint8_t> p) {
     return uint32_t(p[0] & 0x7f) << 21 | uint32_t(p[1] & 0x7f) << 14 | uint32_t(p[2] & 0x7f) << 7 |
@@ -64,14 +58,12 @@ std::string utf16ToUtf8(std::span<const uint8_t> text, bool bigEndian) {
     }
     std::string out;
     for (size_t i = 0; i + 1 < text.size(); i += 2) {
-        const uint32_t unit =
-            bigEndian ? uint32_t(text[i] << 8 | text[i + 1]) : uint32_t(text[i + 1] << 8 | text[i]);
+        const uint32_t unit = bigEndian ? be16(&text[i]) : le16(&text[i]);
         if (unit == 0)
             break;
         uint32_t cp = unit;
         if (unit >= 0xd800 && unit < 0xdc00 && i + 3 < text.size()) {
-            const uint32_t low = bigEndian ? uint32_t(text[i + 2] << 8 | text[i + 3])
-                                           : uint32_t(text[i + 3] << 8 | text[i + 2]);
+            const uint32_t low = bigEndian ? be16(&text[i + 2]) : le16(&text[i + 2]);
             if (low >= 0xdc00 && low < 0xe000) {
                 cp = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
                 i += 2;
@@ -142,7 +134,7 @@ TagText parseId3v2(std::span<const uint8_t> tag, PlaybackTags* playback) {
     }
     size_t pos = 0;
     if ((flags & 0x40) && body.size() >= 4)
-        pos = version == 3 ? 4 + size_t(be(body, 4)) : size_t(syncsafe(body));
+        pos = version == 3 ? 4 + size_t(be32(body.data())) : size_t(syncsafe(body));
 
     const size_t headerBytes = version == 2 ? 6 : 10;
     while (pos + headerBytes <= body.size() &&
@@ -152,8 +144,8 @@ TagText parseId3v2(std::span<const uint8_t> tag, PlaybackTags* playback) {
             break; // padding
         const size_t idBytes = version == 2 ? 3 : 4;
         const std::string_view id(reinterpret_cast<const char*>(head.data()), idBytes);
-        const size_t size = version == 2   ? be(head.subspan(3), 3)
-                            : version == 3 ? be(head.subspan(4), 4)
+        const size_t size = version == 2   ? be24(&head[3])
+                            : version == 3 ? be32(&head[4])
                                            : syncsafe(head.subspan(4));
         const uint8_t format = version == 2 ? 0 : head[9];
         pos += headerBytes;

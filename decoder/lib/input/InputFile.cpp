@@ -5,24 +5,69 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vbmp3 {
 
-std::shared_ptr<InputFile> InputFile::open(const char* path) {
-    if (!path)
+namespace {
+
+std::string pathFailure(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return "no such file";
+    case EACCES:
+    case EPERM:
+        return "no permission to read the file";
+    default:
+        return std::string("cannot read the file: ") + std::strerror(error);
+    }
+}
+
+// Why a path that exists is not a file to read: said of what it is.
+std::string kindFailure(const struct stat& st) {
+    if (S_ISDIR(st.st_mode))
+        return "a folder";
+    if (!S_ISREG(st.st_mode))
+        return "not a regular file";
+    return "empty file";
+}
+
+bool readable(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+} // namespace
+
+std::shared_ptr<InputFile> InputFile::open(const char* path, std::string* failure) {
+    std::string why;
+    if (!failure)
+        failure = &why;
+    if (!path) {
+        *failure = "no such file";
         return nullptr;
+    }
     struct stat st {};
     // Checked before opening: opening a FIFO for reading would block.
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+    if (::stat(path, &st) != 0) {
+        *failure = pathFailure(errno);
         return nullptr;
+    }
+    if (!readable(st)) {
+        *failure = kindFailure(st);
+        return nullptr;
+    }
     // O_NONBLOCK in case the path was swapped for a FIFO since the check.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    if (fd < 0) {
+        *failure = pathFailure(errno);
         return nullptr;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+    }
+    if (::fstat(fd, &st) != 0 || !readable(st)) {
+        *failure = kindFailure(st);
         ::close(fd);
         return nullptr;
     }
@@ -110,6 +155,20 @@ int64_t ByteRange::seek(int64_t offset, int whence) {
         ahead.clear();
     pos = to;
     return pos;
+}
+
+size_t EditedBytes::read(void* buffer, size_t bytes) {
+    const int64_t from = data.pos;
+    const size_t got = data.read(buffer, bytes);
+    auto* out = static_cast<uint8_t*>(buffer);
+    for (const ByteEdit& e : edits) {
+        const int64_t lo = std::max(from, e.offset);
+        const int64_t hi = std::min(from + int64_t(got), e.offset + int64_t(e.bytes.size()));
+        if (lo < hi)
+            std::copy(e.bytes.begin() + (lo - e.offset), e.bytes.begin() + (hi - e.offset),
+                      out + (lo - from));
+    }
+    return got;
 }
 
 } // namespace vbmp3

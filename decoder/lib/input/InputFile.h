@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vbmp3 {
@@ -12,8 +13,9 @@ namespace vbmp3 {
 // A regular file opened for reading; reads by offset so several readers can share it.
 class InputFile {
   public:
-    // nullptr unless path names a readable, non-empty regular file.
-    static std::shared_ptr<InputFile> open(const char* path);
+    // nullptr unless path names a readable, non-empty regular file; then `failure`, when given,
+    // says why in a listener's words.
+    static std::shared_ptr<InputFile> open(const char* path, std::string* failure = nullptr);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -66,6 +68,23 @@ struct ByteRange {
     size_t read(void* buffer, size_t bytes);
     // Like lseek; -1 for a bad whence or a position before the start.
     int64_t seek(int64_t offset, int whence);
+};
+
+// Bytes presented in place of a file's own.
+struct ByteEdit {
+    int64_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// A stream over [0, data.end) of a file with some of its bytes replaced, for decoders that
+// read through callbacks.
+struct EditedBytes {
+    ByteRange data;
+    std::vector<ByteEdit> edits;
+
+    size_t read(void* buffer, size_t bytes);
+    int64_t seek(int64_t offset, int whence) { return data.seek(offset, whence); }
+    int64_t tell() const { return data.pos; }
 };
 
 } // namespace vbmp3

@@ -18,9 +18,12 @@ namespace vbmp3 {
 struct KindRow {
     std::array<std::string_view, 4> kinds; // unused places empty
     bool (*probe)(std::span<const uint8_t> head);
-    std::unique_ptr<Source> (*open)(std::shared_ptr<InputFile> file);
+    Opened (*open)(std::shared_ptr<InputFile> file);
     // Whether the rows below still get a file this row's probe took and its opener refused.
     bool othersMayTry = false;
+    // Why a file this row's probe took is refused, when its opener gives no reason of its own
+    // (an opener that knows better says so: "FLAC file without audio").
+    std::string_view refusal = "damaged file";
 };
 
 // The rows in the order they are tried: a file goes to the first row whose probe takes it.
@@ -32,12 +35,12 @@ std::span<const KindRow> kindTable();
 inline constexpr size_t kProbeBytes = 264;
 
 // The openers of the rows.
-std::unique_ptr<Source> openFlacSource(std::shared_ptr<InputFile> file);
-std::unique_ptr<Source> openId3TaggedFlacSource(std::shared_ptr<InputFile> file);
-std::unique_ptr<Source> openOggSource(std::shared_ptr<InputFile> file);
+Opened openFlacSource(std::shared_ptr<InputFile> file);
+Opened openId3TaggedFlacSource(std::shared_ptr<InputFile> file);
+Opened openOggSource(std::shared_ptr<InputFile> file);
 std::unique_ptr<Source> openAiffSource(std::shared_ptr<InputFile> file);
 std::unique_ptr<Source> openMp4Source(std::shared_ptr<InputFile> file);
-std::unique_ptr<Source> openRiffSource(std::shared_ptr<InputFile> file);
-std::unique_ptr<Source> openMpegSource(std::shared_ptr<InputFile> file);
+Opened openRiffSource(std::shared_ptr<InputFile> file);
+Opened openMpegSource(std::shared_ptr<InputFile> file);
 
 } // namespace vbmp3

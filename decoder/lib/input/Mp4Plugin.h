@@ -3,7 +3,7 @@
 #pragma once
 
 // The contract between libvbmp3 and its MP4 module (libvbmp3-mp4.so), which holds everything
-// that needs FFmpeg so that FFmpeg is loaded only when an MP4 file is opened. Plain C: the two
+// that needs FFmpeg so that FFmpeg is loaded only when an ALAC file is opened. Plain C: the two
 // are built together, but the module is found and loaded at run time.
 
 #include <stddef.h>
@@ -38,7 +38,7 @@ typedef struct Vbmp3Mp4Track {
 typedef struct Vbmp3Mp4Decoder Vbmp3Mp4Decoder;
 
 typedef struct Vbmp3Mp4Module {
-    // NULL unless the file holds AAC or ALAC audio the module plays; fills track.
+    // NULL unless the file holds ALAC audio the module plays; fills track.
     Vbmp3Mp4Decoder* (*open)(const Vbmp3Mp4Reader* reader, Vbmp3Mp4Track* track);
     // Up to maxFrames interleaved float frames; 0 only at the end.
     size_t (*read)(Vbmp3Mp4Decoder* decoder, float* out, size_t maxFrames);
@@ -53,7 +53,7 @@ typedef const Vbmp3Mp4Module* (*Vbmp3Mp4ModuleEntry)(void);
 // Returns the version below as the module was built: raised whenever anything in this file
 // changes, so a module left over from another build is refused instead of called.
 #define VBMP3_MP4_INTERFACE_FUNCTION "vbmp3_mp4_interfaceVersion"
-#define VBMP3_MP4_INTERFACE_VERSION 1
+#define VBMP3_MP4_INTERFACE_VERSION 2
 
 #ifdef __cplusplus
 }

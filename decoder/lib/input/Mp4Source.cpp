@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Mp4Source.h"
 
+#include "AacSource.h"
 #include "CommentTags.h"
 #include "ModuleLoader.h"
 #include "Mp4Plugin.h"
+#include "Mp4Reader.h"
 #include "SampleRange.h"
 #include "Text.h"
 
@@ -19,7 +21,7 @@ namespace vbmp3 {
 
 namespace {
 
-// Loaded once and kept: FFmpeg's libraries are not made to be unloaded.
+// Loaded once and kept, and only for ALAC: FFmpeg's libraries are not made to be unloaded.
 const Vbmp3Mp4Module* mp4Module() {
     static const Vbmp3Mp4Module* module = nullptr;
     static std::once_flag once;
@@ -123,8 +125,15 @@ class Mp4Source final : public Source {
 } // namespace
 
 std::unique_ptr<Source> openMp4Source(std::shared_ptr<InputFile> file) {
+    if (!file)
+        return nullptr;
+    Mp4ReadResult mp4 = readMp4(*file);
+    if (!mp4.track)
+        return nullptr;
+    if (mp4.track->codec == Mp4Codec::Aac)
+        return openAacSource(std::move(file), std::move(*mp4.track));
     const Vbmp3Mp4Module* module = mp4Module();
-    if (!module || !file)
+    if (!module)
         return nullptr;
     auto source = std::make_unique<Mp4Source>(*module, std::move(file));
     if (!source->open())

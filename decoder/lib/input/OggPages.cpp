@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The zemplay developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OggPages.h"
+#include "ByteOrder.h"
 
 #include <algorithm>
 #include <array>
@@ -18,24 +19,13 @@ constexpr int64_t kMaxPageBytes = kHeadBytes + 255 + 255 * 255;
 constexpr int kMaxHeaderPages = 256;
 constexpr int64_t kMaxFalseCrcBytes = 4 * 1024 * 1024;
 
-int64_t le64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | p[i];
-    return int64_t(v);
-}
-
-uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 std::optional<OggPage> pageFromBytes(std::span<const uint8_t> b, int64_t offset) {
     if (b.size() < kHeadBytes || std::memcmp(b.data(), "OggS", 4) != 0 || b[4] != 0)
         return std::nullopt;
     OggPage page;
     page.offset = offset;
     page.flags = b[5];
-    page.granule = le64(&b[6]);
+    page.granule = int64_t(le64(&b[6]));
     page.serial = le32(&b[14]);
     page.sequence = le32(&b[18]);
     page.headerBytes = int64_t(kHeadBytes) + b[26];
@@ -104,6 +94,50 @@ bool crcMatches(std::span<const uint8_t> page) {
 
 } // namespace
 
+std::optional<OggPage> oggStreamStart(const InputFile& file, int64_t end, std::string_view idMark) {
+    std::vector<char> mark(idMark.size());
+    int64_t at = 0;
+    for (int i = 0; i < kMaxHeaderPages; ++i) {
+        auto page = readOggPage(file, at, end);
+        if (!page || !page->firstOfStream())
+            return std::nullopt;
+        if (file.readAt(page->offset + page->headerBytes, mark.data(), mark.size()) ==
+                mark.size() &&
+            std::string_view(mark.data(), mark.size()) == idMark)
+            return page;
+        at = page->end();
+    }
+    return std::nullopt;
+}
+
+std::string oggRefusal(const InputFile& file) {
+    struct Codec {
+        std::string_view mark;
+        std::string_view refusal;
+    };
+    using namespace std::string_view_literals;
+    static constexpr Codec kCodecs[] = {
+        {"\x01vorbis"sv, "damaged Ogg Vorbis file"},
+        {"OpusHead"sv, "damaged Opus file"},
+        {"\x7f"
+         "FLAC"sv,
+         "unsupported Ogg codec: FLAC"},
+        {"Speex   "sv, "unsupported Ogg codec: Speex"},
+        {"\x80theora"sv, "an Ogg video (Theora)"},
+        {"\x80"
+         "daala"sv,
+         "an Ogg video (Daala)"},
+        {"OVP80"sv, "an Ogg video (VP8)"},
+        {"PCM     "sv, "unsupported Ogg codec: PCM"},
+        {"CELT    "sv, "unsupported Ogg codec: CELT"},
+    };
+    for (const Codec& codec : kCodecs) {
+        if (oggStreamStart(file, file.size(), codec.mark))
+            return std::string(codec.refusal);
+    }
+    return oggStreamStart(file, file.size(), {}) ? "unsupported Ogg codec" : "damaged Ogg file";
+}
+
 int OggPage::packetsEnding() const {
     return int(std::count_if(lacing.begin(), lacing.end(), [](uint8_t v) { return v < 255; }));
 }
@@ -126,20 +160,6 @@ void setOggPageCrc(std::span<uint8_t> page) {
     const uint32_t crc = oggCrc(0, page);
     for (int i = 0; i < 4; ++i)
         page[22 + size_t(i)] = uint8_t(crc >> (8 * i));
-}
-
-size_t EditedBytes::read(void* buffer, size_t bytes) {
-    const int64_t from = data.pos;
-    const size_t got = data.read(buffer, bytes);
-    auto* out = static_cast<uint8_t*>(buffer);
-    for (const ByteEdit& e : edits) {
-        const int64_t lo = std::max(from, e.offset);
-        const int64_t hi = std::min(from + int64_t(got), e.offset + int64_t(e.bytes.size()));
-        if (lo < hi)
-            std::copy(e.bytes.begin() + (lo - e.offset), e.bytes.begin() + (hi - e.offset),
-                      out + (lo - from));
-    }
-    return got;
 }
 
 int64_t oggLinksEnd(const InputFile& file, int64_t end, std::string_view idMark) {
@@ -179,9 +199,10 @@ struct CommentPlace {
     int64_t bytesHere = 0;
 };
 
-std::optional<CommentPlace> findCommentPacket(const InputFile& file, int64_t end) {
-    auto first = readOggPage(file, 0, end);
-    if (!first || !first->firstOfStream())
+std::optional<CommentPlace> findCommentPacket(const InputFile& file, int64_t end,
+                                              std::string_view idMark) {
+    auto first = oggStreamStart(file, end, idMark);
+    if (!first)
         return std::nullopt;
     // Walk the first stream's lacing values to where its second packet starts.
     int packet = 0;
@@ -212,8 +233,9 @@ std::optional<CommentPlace> findCommentPacket(const InputFile& file, int64_t end
 } // namespace
 
 std::vector<ByteEdit> blankCommentPacket(const InputFile& file, int64_t end,
+                                         std::string_view idMark,
                                          std::span<const uint8_t> emptyComment) {
-    const auto place = findCommentPacket(file, end);
+    const auto place = findCommentPacket(file, end, idMark);
     if (!place || place->bytesHere < int64_t(emptyComment.size()))
         return {};
     const OggPage& page = place->page;
@@ -228,9 +250,9 @@ std::vector<ByteEdit> blankCommentPacket(const InputFile& file, int64_t end,
     return {ByteEdit{page.offset, std::move(bytes)}};
 }
 
-void readRefusedComments(const InputFile& file, int64_t end, std::span<const uint8_t> mark,
-                         PlaybackTags& tags) {
-    const auto place = findCommentPacket(file, end);
+void readRefusedComments(const InputFile& file, int64_t end, std::string_view idMark,
+                         std::span<const uint8_t> mark, PlaybackTags& tags) {
+    const auto place = findCommentPacket(file, end, idMark);
     if (!place)
         return;
     std::vector<uint8_t> packet(size_t(place->bytesHere));
@@ -312,14 +334,13 @@ std::optional<OggTail> tailWithin(const InputFile& file, int64_t start, int64_t 
 OggTail readOggTail(const InputFile& file, int64_t end) {
     // Most streams show their last pages in the last few KiB: the window grows only when the
     // pages are large or the last ones disagree.
-    constexpr int64_t kMaxPacketFramesOfAnyCodec = 5760;
     for (int64_t window = 16 * 1024;; window *= 4) {
         const int64_t start = std::max<int64_t>(0, end - std::min(window, 3 * kMaxPageBytes));
         const auto tail = tailWithin(file, start, end);
         if (!tail)
             return {};
         if (start == 0 || window >= 3 * kMaxPageBytes || tail->before >= 0 ||
-            (tail->previous >= 0 && tail->believable(kMaxPacketFramesOfAnyCodec)))
+            (tail->previous >= 0 && tail->believable(kMaxOpusPacketFrames)))
             return *tail;
     }
 }

@@ -8,10 +8,14 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace vbmp3 {
+
+// The longest packet of any codec played from Ogg: Opus's 120 ms at 48 kHz.
+inline constexpr int kMaxOpusPacketFrames = 5760;
 
 // The header of one Ogg page as it lies in a file.
 struct OggPage {
@@ -34,25 +38,16 @@ struct OggPage {
 // checked, not the page's CRC.
 std::optional<OggPage> readOggPage(const InputFile& file, int64_t at, int64_t end);
 
+// The first page of the stream whose first packet starts with `idMark`, among the streams that
+// begin the file (a Skeleton stream or another may come before it); nullopt when none does.
+std::optional<OggPage> oggStreamStart(const InputFile& file, int64_t end, std::string_view idMark);
+
+// Why an Ogg file neither reader opens is refused, in a listener's words: the codec its streams
+// are of, or that it is damaged.
+std::string oggRefusal(const InputFile& file);
+
 // Sets the CRC of a whole page held in memory.
 void setOggPageCrc(std::span<uint8_t> page);
-
-// Bytes presented in place of a file's own.
-struct ByteEdit {
-    int64_t offset = 0;
-    std::vector<uint8_t> bytes;
-};
-
-// A stream over [0, data.end) of a file with some of its bytes replaced, for decoders that
-// read through callbacks.
-struct EditedBytes {
-    ByteRange data;
-    std::vector<ByteEdit> edits;
-
-    size_t read(void* buffer, size_t bytes);
-    int64_t seek(int64_t offset, int whence) { return data.seek(offset, whence); }
-    int64_t tell() const { return data.pos; }
-};
 
 // Where the links of the chained stream that start with `idMark` (their first packet) end:
 // the offset of the first later link that has no stream of that kind, else `end`. Reads page
@@ -64,13 +59,14 @@ int64_t oggLinksEnd(const InputFile& file, int64_t end, std::string_view idMark)
 // the sound. Empty when the packet is not where the format puts it or is smaller than the
 // replacement.
 std::vector<ByteEdit> blankCommentPacket(const InputFile& file, int64_t end,
+                                         std::string_view idMark,
                                          std::span<const uint8_t> emptyComment);
 
 // The tags of a stream whose first comment packet the decoder refused and was shown blanked
 // (openOggRepaired's last step): read from the file's own packet, after its codec's `mark`, as
 // far as they are whole on its first page, where title and artist come.
-void readRefusedComments(const InputFile& file, int64_t end, std::span<const uint8_t> mark,
-                         PlaybackTags& tags);
+void readRefusedComments(const InputFile& file, int64_t end, std::string_view idMark,
+                         std::span<const uint8_t> mark, PlaybackTags& tags);
 
 // Opens the stream the way a player should when the decoder refuses it: as it is; else only its
 // links of the first link's kind (`idMark`), if a link of another codec follows them; else
@@ -85,7 +81,7 @@ bool openOggRepaired(const InputFile& file, std::string_view idMark,
     const int64_t end = oggLinksEnd(file, size, idMark);
     if (end < size && open(end, std::vector<ByteEdit>{}))
         return true;
-    auto edits = blankCommentPacket(file, end, emptyComment);
+    auto edits = blankCommentPacket(file, end, idMark, emptyComment);
     return !edits.empty() && open(end, std::move(edits));
 }
 

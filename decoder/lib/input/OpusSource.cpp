@@ -16,8 +16,8 @@ namespace vbmp3 {
 namespace {
 
 constexpr int32_t kOpusRate = 48000;
-// The longest Opus packet: 120 ms. One is decoded at a time.
-constexpr int kMaxPacketFrames = 5760;
+// One packet, the longest there is, is decoded at a time.
+constexpr int kMaxPacketFrames = kMaxOpusPacketFrames;
 // Decoded and dropped before a seek's target.
 constexpr int64_t kSeekPreroll = 9600;
 // Errors in a row (holes in the pages, packets that do not decode) before a read gives up.
@@ -36,14 +36,6 @@ OpusFileCallbacks callbacks() {
     };
     io.tell = [](void* h) -> opus_int64 { return static_cast<EditedBytes*>(h)->tell(); };
     return io;
-}
-
-bool startsAsOpus(const InputFile& file) {
-    auto page = readOggPage(file, 0, file.size());
-    char mark[sizeof kIdMark - 1] = {};
-    return page && page->firstOfStream() &&
-           file.readAt(page->offset + page->headerBytes, mark, sizeof mark) == sizeof mark &&
-           std::memcmp(mark, kIdMark, sizeof mark) == 0;
 }
 
 std::vector<Speaker> speakersOf(const OpusHead& head) {
@@ -73,7 +65,7 @@ struct OpusSource::File {
 };
 
 std::unique_ptr<Source> OpusSource::open(std::shared_ptr<InputFile> file) {
-    if (!file || !startsAsOpus(*file))
+    if (!file || !oggStreamStart(*file, file->size(), kIdMark))
         return nullptr;
     std::unique_ptr<OpusSource> src(new OpusSource);
     src->file_ = std::make_unique<File>();
@@ -129,7 +121,8 @@ std::unique_ptr<Source> OpusSource::open(std::shared_ptr<InputFile> file) {
     TrackMeta& meta = src->meta_;
     PlaybackTags found;
     if (!f.bytes.edits.empty()) {
-        readRefusedComments(*file, f.bytes.data.end, std::span(kEmptyTags).first(8), found);
+        readRefusedComments(*file, f.bytes.data.end, kIdMark, std::span(kEmptyTags).first(8),
+                            found);
     } else if (const OpusTags* tags = op_tags(of, 0)) {
         addComments(*tags, found);
     }

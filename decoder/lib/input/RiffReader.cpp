@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The zemplay developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RiffReader.h"
+#include "ByteOrder.h"
 
 #include "Text.h"
 
@@ -16,14 +17,6 @@ namespace {
 // costs milliseconds.
 constexpr int kMaxChunks = 1 << 20;
 constexpr int64_t kMaxInfoBytes = 64 * 1024;
-
-uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint64_t le64(const uint8_t* p) {
-    return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32;
-}
 
 constexpr int64_t k4GiB = int64_t(1) << 32;
 

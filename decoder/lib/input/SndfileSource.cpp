@@ -217,6 +217,8 @@ SndfileSource::~SndfileSource() {
 }
 
 size_t SndfileSource::read(float* out, size_t maxFrames) {
+    if (!sf_)
+        return 0;
     maxFrames = size_t(std::clamp<int64_t>(meta_.frames - pos_, 0, int64_t(maxFrames)));
     if (maxFrames == 0)
         return 0;
@@ -248,10 +250,32 @@ bool SndfileSource::seek(int64_t frame) {
         pos_ = frame;
         return true;
     }
-    if (sf_seek(sf_, sf_count_t(frame), SEEK_SET) < 0)
+    if (sf_seek(sf_, sf_count_t(frame), SEEK_SET) >= 0) {
+        pos_ = frame;
+        return true;
+    }
+    // libsndfile cannot seek in some codecs (GSM 6.10 in WAV): they are decoded up to the
+    // target, from the start when it lies behind.
+    if (frame < pos_ && !reopen())
         return false;
-    pos_ = frame;
+    std::vector<float> discard(kMixFrames * size_t(meta_.channels));
+    while (pos_ < frame) {
+        const size_t got =
+            read(discard.data(), size_t(std::min<int64_t>(frame - pos_, kMixFrames)));
+        if (got == 0)
+            return false;
+    }
     return true;
+}
+
+bool SndfileSource::reopen() {
+    sf_close(sf_);
+    bytes_->seek(0, SEEK_SET);
+    SF_VIRTUAL_IO io = virtualIo();
+    SF_INFO info{};
+    sf_ = sf_open_virtual(&io, SFM_READ, &info, bytes_.get());
+    pos_ = 0;
+    return sf_ != nullptr;
 }
 
 } // namespace vbmp3

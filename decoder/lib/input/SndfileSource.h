@@ -48,6 +48,8 @@ class SndfileSource final : public Source {
 
   private:
     SndfileSource() = default;
+    // A new pass from the start, for codecs libsndfile cannot seek in.
+    bool reopen();
 
     std::unique_ptr<SndfileBytes> bytes_;
     SNDFILE* sf_ = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The zemplay developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Sniff.h"
+#include "ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,10 +21,6 @@ constexpr int kBitrates[2][3][15] = {
      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
 };
 constexpr int kRates[3] = {44100, 48000, 32000};
-
-uint32_t be32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
 
 } // namespace
 
@@ -184,57 +181,62 @@ int layer3SeekPreframes(const MpegHeader& h) {
     return (reservoir + mainData - 1) / mainData + 1;
 }
 
-bool hasOtherFormatSignature(std::span<const uint8_t> head) {
+std::string_view otherFormatName(std::span<const uint8_t> head) {
     struct Signature {
         size_t at;
         std::string_view bytes;
+        std::string_view name;
     };
     using namespace std::string_view_literals;
     static constexpr Signature kSignatures[] = {
-        {0, "\x7f"
-            "ELF"sv},              // executables, shared libraries, objects
-        {0, "!<arch>\n"sv},        // static libraries, Debian packages
-        {0, "MZ"sv},               // Windows executables
-        {0, "\xfe\xed\xfa"sv},     // Mach-O
-        {1, "\xfa\xed\xfe"sv},     // Mach-O, little-endian
-        {0, "\xca\xfe\xba\xbe"sv}, // Java classes, universal binaries
-        {0, "#!"sv},               // scripts
-        {0, "PK\x03\x04"sv},       // zip, jar, office documents
-        {0, "PK\x05\x06"sv},       // empty zip
-        {0, "\x1f\x8b"sv},         // gzip
-        {0, "BZh"sv},              // bzip2
-        {0, "\xfd"
-            "7zXZ\0"sv},                           // xz
-        {0, "\x28\xb5\x2f\xfd"sv},                 // zstd
-        {0, "7z\xbc\xaf\x27\x1c"sv},               // 7-Zip
-        {0, "Rar!"sv},                             // RAR
-        {257, "ustar"sv},                          // tar
-        {0, "\x89PNG"sv},                          // PNG
-        {0, "\xff\xd8\xff"sv},                     // JPEG
-        {0, "GIF8"sv},                             // GIF
-        {0, "II*\0"sv},                            // TIFF
-        {0, "MM\0*"sv},                            // TIFF, big-endian
-        {0, "%PDF"sv},                             // PDF
-        {0, "%!PS"sv},                             // PostScript
-        {0, "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"sv}, // old office documents
-        {0, "{\\rtf"sv},                           // RTF
-        {0, "SQLite format 3"sv},                  // SQLite
-        {4, "ftypheic"sv},                         // HEIF and AVIF pictures
-        {4, "ftypheix"sv},
-        {4, "ftyphevc"sv},
-        {4, "ftypmif1"sv},
-        {4, "ftypmsf1"sv},
-        {4, "ftypavif"sv},
-        {4, "ftypavis"sv},
-        {4, "ftypcrx "sv},         // camera raw pictures
-        {0, "\x1a\x45\xdf\xa3"sv}, // Matroska, WebM
+        {0,
+         "\x7f"
+         "ELF"sv,
+         "a program or library"},
+        {0, "!<arch>\n"sv, "an archive or package"},
+        {0, "MZ"sv, "a Windows program"},
+        {0, "\xfe\xed\xfa"sv, "a macOS program"},
+        {1, "\xfa\xed\xfe"sv, "a macOS program"},
+        {0, "\xca\xfe\xba\xbe"sv, "a Java class or program"},
+        {0, "#!"sv, "a script"},
+        {0, "PK\x03\x04"sv, "a ZIP archive or document"},
+        {0, "PK\x05\x06"sv, "a ZIP archive"},
+        {0, "\x1f\x8b"sv, "a gzip archive"},
+        {0, "BZh"sv, "a bzip2 archive"},
+        {0,
+         "\xfd"
+         "7zXZ\0"sv,
+         "an xz archive"},
+        {0, "\x28\xb5\x2f\xfd"sv, "a zstd archive"},
+        {0, "7z\xbc\xaf\x27\x1c"sv, "a 7-Zip archive"},
+        {0, "Rar!"sv, "a RAR archive"},
+        {257, "ustar"sv, "a tar archive"},
+        {0, "\x89PNG"sv, "a PNG image"},
+        {0, "\xff\xd8\xff"sv, "a JPEG image"},
+        {0, "GIF8"sv, "a GIF image"},
+        {0, "II*\0"sv, "a TIFF image"},
+        {0, "MM\0*"sv, "a TIFF image"},
+        {0, "%PDF"sv, "a PDF document"},
+        {0, "%!PS"sv, "a PostScript document"},
+        {0, "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"sv, "an Office document"},
+        {0, "{\\rtf"sv, "an RTF document"},
+        {0, "SQLite format 3"sv, "an SQLite database"},
+        {4, "ftypheic"sv, "a HEIF image"},
+        {4, "ftypheix"sv, "a HEIF image"},
+        {4, "ftyphevc"sv, "a HEIF image"},
+        {4, "ftypmif1"sv, "a HEIF image"},
+        {4, "ftypmsf1"sv, "a HEIF image"},
+        {4, "ftypavif"sv, "an AVIF image"},
+        {4, "ftypavis"sv, "an AVIF image"},
+        {4, "ftypcrx "sv, "a camera raw image"},
+        {0, "\x1a\x45\xdf\xa3"sv, "a Matroska or WebM video"},
     };
     for (const Signature& s : kSignatures) {
         if (head.size() >= s.at + s.bytes.size() &&
             std::memcmp(head.data() + s.at, s.bytes.data(), s.bytes.size()) == 0)
-            return true;
+            return s.name;
     }
-    return false;
+    return {};
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace vbmp3 {
 
@@ -86,13 +87,14 @@ EncoderHeader parseEncoderHeader(std::span<const uint8_t> data, const MpegHeader
 // the deepest reservoir spread over the smallest frames the stream's version allows.
 int layer3SeekPreframes(const MpegHeader& h);
 
-// How many bytes from a file's start hasOtherFormatSignature looks at.
+// How many bytes from a file's start otherFormatName looks at.
 inline constexpr size_t kFileSignatureBytes = 264;
 
-// Whether a file starts like a kind of file that is not ours to play: executables, shared
-// libraries, object files, archives, compressed files, images, documents, video containers.
-// Frame-like bytes inside such files are chance, however many there are.
-bool hasOtherFormatSignature(std::span<const uint8_t> head);
+// What a file is, in a listener's words ("a JPEG image"), when it starts like a kind of file that
+// is not ours to play: executables, shared libraries, object files, archives, compressed files,
+// images, documents, video containers; empty otherwise. Frame-like bytes inside such files are
+// chance, however many there are.
+std::string_view otherFormatName(std::span<const uint8_t> head);
 
 // Whether a file's first bytes carry the signature of a container played here (RIFF's is in
 // RiffReader.h). Each is the content probe of its kind and what keeps other containers from

@@ -44,8 +44,25 @@ class Source {
     virtual bool seek(int64_t frame) = 0;
 };
 
-// Recognises the file by content; nullptr when it is not a playable file. The engine refuses a
-// stream whose format the output cannot play (Limits.h).
-std::unique_ptr<Source> openSource(const char* path);
+// What an opener gives: the source, or nullptr and why, in a listener's words ("damaged FLAC
+// header"); an empty reason leaves the words to the kind of file it was taken for.
+struct Opened {
+    std::unique_ptr<Source> source;
+    std::string refusal;
+
+    Opened() = default;
+    Opened(std::nullptr_t) {}
+    template <typename S> Opened(std::unique_ptr<S> opened) : source(std::move(opened)) {}
+    static Opened refused(std::string why) {
+        Opened o;
+        o.refusal = std::move(why);
+        return o;
+    }
+};
+
+// Recognises the file by content; nullptr when it is not a playable file, and then `failure`,
+// when given, says why in a listener's words ("empty file", "damaged FLAC file"). The engine
+// refuses a stream whose format the output cannot play (Limits.h).
+std::unique_ptr<Source> openSource(const char* path, std::string* failure = nullptr);
 
 } // namespace vbmp3

@@ -24,14 +24,6 @@ constexpr std::string_view kIdMark{"\x01vorbis", 7};
 // A comment header with no vendor and no comments, its framing bit set.
 constexpr uint8_t kEmptyComment[16] = {3, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 0, 0, 0, 0, 1};
 
-bool startsAsVorbis(const InputFile& file) {
-    auto page = readOggPage(file, 0, file.size());
-    char mark[kIdMark.size()] = {};
-    return page && page->firstOfStream() &&
-           file.readAt(page->offset + page->headerBytes, mark, sizeof mark) == sizeof mark &&
-           kIdMark == std::string_view(mark, sizeof mark);
-}
-
 ov_callbacks callbacks() {
     ov_callbacks io{};
     io.read_func = [](void* ptr, size_t size, size_t count, void* h) -> size_t {
@@ -71,7 +63,7 @@ struct VorbisSource::File {
 };
 
 std::unique_ptr<Source> VorbisSource::open(std::shared_ptr<InputFile> file) {
-    if (!file || !startsAsVorbis(*file))
+    if (!file || !oggStreamStart(*file, file->size(), kIdMark))
         return nullptr;
     std::unique_ptr<VorbisSource> src(new VorbisSource);
     src->file_ = std::make_unique<File>();
@@ -131,7 +123,8 @@ std::unique_ptr<Source> VorbisSource::open(std::shared_ptr<InputFile> file) {
     TrackMeta& meta = src->meta_;
     PlaybackTags found;
     if (!f.bytes.edits.empty()) {
-        readRefusedComments(*file, f.bytes.data.end, std::span(kEmptyComment).first(7), found);
+        readRefusedComments(*file, f.bytes.data.end, kIdMark, std::span(kEmptyComment).first(7),
+                            found);
     } else if (vorbis_comment* tags = ov_comment(&f.vf, 0)) {
         addComments(*tags, found);
     }

@@ -13,6 +13,6 @@ namespace vbmp3 {
 // The fmt and data chunks that `riff` found in `file` (RIFF, RF64 or Wave64), decoded by
 // libsndfile: PCM, float, A-law, µ-law, IMA and MS ADPCM and GSM 6.10. nullptr when libsndfile
 // refuses them.
-std::unique_ptr<Source> openWavSource(std::shared_ptr<InputFile> file, const RiffInfo& riff);
+Opened openWavSource(std::shared_ptr<InputFile> file, const RiffInfo& riff);
 
 } // namespace vbmp3

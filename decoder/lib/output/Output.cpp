@@ -168,6 +168,14 @@ void Output::restartAt(int64_t frame) {
     clock_.restart(frame);
 }
 
+bool Output::cutAt(int64_t frame) {
+    const std::lock_guard lock(clockMutex_);
+    const int64_t since = frame - clock_.startFrame();
+    if (since < 0 || channels_ == 0)
+        return false;
+    return backend_->cutAt(static_cast<size_t>(since) * static_cast<size_t>(channels_));
+}
+
 int64_t Output::heardFrames() {
     const std::lock_guard lock(clockMutex_);
     if (!clockHeld_)

@@ -79,6 +79,9 @@ class Output {
     void endOfStream();
     // Empties the buffer and sets the clock to `frame`, heard at once; the writer must be idle.
     void restartAt(int64_t frame);
+    // Nothing from the clock's `frame` on is heard, and the writer goes on at that frame; false
+    // when the device already has some of it past recall. The writer must be idle.
+    bool cutAt(int64_t frame);
 
     // The frame being heard: the one the stream started at, plus what the backend took since,
     // less what its device holds. It stands still while no device plays the stream.

@@ -66,6 +66,10 @@ class OutputBackend {
     virtual bool finished() const = 0;
     // Empties the ring buffer and drops what the device holds; the writer is idle.
     virtual void flush() = 0;
+    // Nothing from ring position `position` on is played: what the device has not taken, or
+    // can still give back, is dropped, and the writer goes on from there. False when some of it
+    // is past recall. The writer is idle.
+    virtual bool cutAt(size_t position) = 0;
 
     // What the stream has taken from the ring buffer and how much of it the device still holds.
     virtual Playout playout() = 0;

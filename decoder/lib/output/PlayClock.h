@@ -35,6 +35,7 @@ class PlayClock {
     void moveOn(int64_t frames) { heard_ += frames; }
     int64_t heard() const { return heard_; }
     int64_t sinceStart() const { return heard_ - start_; }
+    int64_t startFrame() const { return start_; }
 
   private:
     int64_t start_ = 0;

@@ -228,6 +228,24 @@ void PulseOutput::flush() {
     forget(pa_stream_flush(stream_, nullptr, nullptr));
 }
 
+bool PulseOutput::cutAt(size_t position) {
+    const Lock lock(loop_);
+    if (ring_.truncate(position))
+        return true;
+    if (streamState() != PA_STREAM_READY || channels_ == 0)
+        return false;
+    updatePlayed();
+    const auto heardAt = static_cast<size_t>(played_) * static_cast<size_t>(channels_);
+    if (position < heardAt || heardAt < ring_.keptPosition())
+        return false;
+    cancelDrain();
+    forget(pa_stream_flush(stream_, nullptr, nullptr));
+    ring_.rereadFrom(heardAt);
+    ring_.truncate(position);
+    writeSome();
+    return true;
+}
+
 Playout PulseOutput::playout() {
     const Lock lock(loop_);
     updatePlayed();
@@ -448,15 +466,16 @@ void PulseOutput::lose(const char* why) {
     why_ = why;
 }
 
+// One timer for the stream's whole life, moved on each time: a decoder that stays behind would
+// otherwise make and free one every few milliseconds.
 void PulseOutput::wakeIn(std::chrono::milliseconds delay) {
-    if (timer_) {
-        pa_threaded_mainloop_get_api(loop_)->time_free(timer_);
-        timer_ = nullptr;
-    }
-    if (context_)
-        timer_ = pa_context_rttime_new(
-            context_, pa_rtclock_now() + static_cast<pa_usec_t>(delay.count()) * 1000,
-            &PulseOutput::onTimer, this);
+    if (!context_)
+        return;
+    const pa_usec_t at = pa_rtclock_now() + static_cast<pa_usec_t>(delay.count()) * 1000;
+    if (timer_)
+        pa_context_rttime_restart(context_, timer_, at);
+    else
+        timer_ = pa_context_rttime_new(context_, at, &PulseOutput::onTimer, this);
 }
 
 pa_context_state_t PulseOutput::contextState() const {

@@ -61,6 +61,8 @@ class PulseOutput final : public OutputBackend {
     void setTitle(const std::string& title) override;
     void endOfStream() override;
     void flush() override;
+    // What the server holds and has not played is taken back and sent again up to the cut.
+    bool cutAt(size_t position) override;
 
     // The server's latency, from its last timing report; it stands still while the stream is
     // corked, lost or has no report yet.

@@ -109,6 +109,14 @@ size_t RingBuffer::rereadFrom(size_t position) {
     return from;
 }
 
+bool RingBuffer::truncate(size_t position) {
+    if (position < taken_.load(std::memory_order_relaxed) ||
+        position > written_.load(std::memory_order_relaxed))
+        return false;
+    written_.store(position, std::memory_order_release);
+    return true;
+}
+
 bool RingBuffer::copyAt(size_t position, float* dst, size_t n) const {
     if (capacity() == 0 || position < kept_.load(std::memory_order_acquire) ||
         position + n > written_.load(std::memory_order_acquire))

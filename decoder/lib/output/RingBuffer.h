@@ -40,6 +40,11 @@ class RingBuffer {
     // there.
     bool copyAt(size_t position, float* dst, size_t n) const;
     size_t readPosition() const { return taken_.load(std::memory_order_acquire); }
+    // The oldest sample still kept for the reader.
+    size_t keptPosition() const { return kept_.load(std::memory_order_acquire); }
+    // Drops what was written from `position` on and not read yet; false when the reader has
+    // taken some of it. Only while the writer is idle and the reader is held off.
+    bool truncate(size_t position);
 
     // Only while neither side runs.
     void reset(size_t capacity, Storage storage = Storage::Float);

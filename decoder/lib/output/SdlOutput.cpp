@@ -145,6 +145,11 @@ void SdlOutput::flush() {
     finished_.store(false, std::memory_order_release);
 }
 
+bool SdlOutput::cutAt(size_t position) {
+    const std::lock_guard lock(callbackMutex_);
+    return ring_.truncate(position);
+}
+
 Playout SdlOutput::playout() {
     return Playout{played_.load(std::memory_order_acquire), 0};
 }

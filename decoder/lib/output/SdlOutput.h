@@ -57,6 +57,8 @@ class SdlOutput final : public OutputBackend {
     void endOfStream() override;
     bool finished() const override { return finished_.load(std::memory_order_acquire); }
     void flush() override;
+    // What a callback handed to the device is past recall.
+    bool cutAt(size_t position) override;
 
     // What the callback worked out last, as frames played with nothing held beyond them: read
     // without waiting for the callback. Silence padded after the last real frame pushes that
