@@ -366,8 +366,9 @@ Player::TrackOpening Player::startCallsOn(Decoder& library, const QList<Candidat
         if (start.opened)
             break;
         opening.failedIds.append(candidate.id);
-        opening.failure = QString::fromStdString(openFailureOf(library));
     }
+    if (!start.opened && !list.isEmpty())
+        opening.failure = QString::fromStdString(openFailureOf(library));
     if (opening.closedPrevious || start.opened)
         view_.state = start.opened ? stateAfter(start.play) : stopped;
     view_.polling = start.opened && pollingAfter(start.play).value_or(view_.polling);
@@ -383,7 +384,6 @@ void Player::applyOpening(const TrackOpening& opening, bool showFailure) {
     for (quint64 id : opening.failedIds)
         queue_.markFailed(id, true);
     if (opening.opened) {
-        openFailure_.clear();
         showTrack(opening);
         showPlayCalls(opening.play);
         scheduleTurn();
@@ -395,6 +395,7 @@ void Player::applyOpening(const TrackOpening& opening, bool showFailure) {
     if (showFailure) {
         filePath_ = opening.path;
         fileName_ = QFile::decodeName(filePath_);
+        openFailure_ = opening.failure;
         queue_.setCurrent(opening.entryId);
     }
     emit trackChanged();
@@ -403,7 +404,6 @@ void Player::applyOpening(const TrackOpening& opening, bool showFailure) {
     // Without the failure text, the queue has run out of tracks that open: it ends as a
     // track's end does.
     if (showFailure) {
-        openFailure_ = opening.failure;
         setTitle(QStringLiteral("(Sorry, I can't play.)"), true);
         emit openFailed(filePath_, openFailure_);
     }
@@ -418,6 +418,7 @@ void Player::showTrack(const TrackOpening& opening) {
     filePath_ = opening.path;
     fileName_ = QFile::decodeName(filePath_);
     lengthMicroseconds_ = framesToMicroseconds(opening.timing.lengthFrames, opening.timing.rate);
+    openFailure_.clear();
     queue_.setCurrent(opening.entryId);
     emit trackChanged();
     emit transportEnabledChanged(true);

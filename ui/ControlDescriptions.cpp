@@ -53,7 +53,7 @@ ControlDescriptions::ControlDescriptions(const Controls& controls, Player& playe
     giveRole(controls_.repeatMark, QAccessible::Graphic);
     giveRole(controls_.analyzerBox, QAccessible::Animation);
     nameAndDescribe(controls_.openButton, QStringLiteral("Open"),
-                    QStringLiteral("Chooses an audio file and plays it"));
+                    QStringLiteral("Chooses audio files and plays them in turn"));
     nameAndDescribe(controls_.playButton, QStringLiteral("Play"),
                     QStringLiteral("Plays the track from the start, or resumes it when paused"));
     nameAndDescribe(controls_.pauseButton, QStringLiteral("Pause"),

@@ -119,8 +119,9 @@ int main(int argc, char** argv) {
     const std::string& commandLine = request.commandLine;
 
     // One player per session, claimed before anything plays: a start that finds it claimed
-    // hands its files over and ends, never heard. A single file is tried here first, so one the
-    // library refuses leaves what the running player plays alone.
+    // hands its files over and ends, never heard. A single file is tried here first, so one
+    // the library refuses leaves what the running player plays alone; of several, the running
+    // player skips those it cannot open.
     LibraryDecoder library;
     const SessionClaim claim = claimSession();
     const int waitMs = claim == SessionClaim::HeldElsewhere ? kWaitForPlayerMs : 0;

@@ -163,7 +163,7 @@ def main():
 
             played = re.compile(r"0:0[1-9] of " + length)
             table = [
-                ("push button", "Open", "Chooses an audio file and plays it"),
+                ("push button", "Open", "Chooses audio files and plays them in turn"),
                 ("push button", "Play",
                  "Plays the track from the start, or resumes it when paused"),
                 ("push button", "Pause", "Pauses the track where it is"),

@@ -81,6 +81,7 @@ TEST_F(StartEndToEnd, HelpVersionAndUnopenableFilesLeaveTheRunningPlayerAlone) {
     const auto player = startPlayer();
     const QString firstUrl = url();
     QFile::copy(first, tracks.filePath("-V")); // a file of that name is played
+    QDir(tracks.path()).mkdir("no tracks");
     QFile(tracks.filePath("empty.mp3")).open(QIODevice::WriteOnly);
     {
         QFile picture(tracks.filePath("picture.mp3"));
@@ -90,7 +91,6 @@ TEST_F(StartEndToEnd, HelpVersionAndUnopenableFilesLeaveTheRunningPlayerAlone) {
             QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20) +
             QByteArray(4000, '\x55'));
     }
-    QDir(tracks.path()).mkdir("no tracks");
 
     const struct {
         QString argument;
@@ -105,12 +105,12 @@ TEST_F(StartEndToEnd, HelpVersionAndUnopenableFilesLeaveTheRunningPlayerAlone) {
         {"gone.mp3", 1, "",
          "zemplay: cannot open " + tracks.filePath("gone.mp3") + ": no such file\n", false},
         {"--help x", 1, "", "zemplay: cannot open " + tracks.filePath("--help x") + ": ", false},
-        // Files the library itself refuses: the reason is the library's.
-        {"empty.mp3", 1, "", tracks.filePath("empty.mp3") + ": empty file\n", false},
-        {"picture.mp3", 1, "", tracks.filePath("picture.mp3") + ": not a sound file", false},
         // A folder is the tracks in it; with none, nothing is handed over.
         {"no tracks", 1, "",
          "zemplay: cannot open " + tracks.filePath("no tracks") + ": nothing to play\n", false},
+        // Files the library itself refuses: the reason is the library's.
+        {"empty.mp3", 1, "", tracks.filePath("empty.mp3") + ": empty file\n", false},
+        {"picture.mp3", 1, "", tracks.filePath("picture.mp3") + ": not a sound file", false},
         {"-V", 0, "", "", true}, // last: the player now plays it
     };
     for (const auto& row : table) {

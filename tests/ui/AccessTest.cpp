@@ -220,7 +220,7 @@ TEST(Accessibility, EveryControlHasANameAndADescriptionAndTooltipsStay) {
         const char* description;
         const char* tooltip;
     } table[] = {
-        {"openButton", "Open", "Chooses an audio file and plays it", "Open File"},
+        {"openButton", "Open", "Chooses audio files and plays them in turn", "Open File"},
         {"playButton", "Play", "Plays the track from the start, or resumes it when paused", "Play"},
         {"pauseButton", "Pause", "Pauses the track where it is", "Pause"},
         {"stopButton", "Stop", "Stops the track; Play starts it again from the beginning", "Stop"},
