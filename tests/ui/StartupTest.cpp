@@ -292,11 +292,11 @@ TEST(NoSound, FailedPlayIsExplainedOnceARun) {
     s.fake.result("play", 0);
     s.player().play(); // no track: nothing to explain
     s.openTrack();
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.boxes.count == 1; }, 10000));
     s.player().play();
     s.player().toggleRepeat();
     s.player().poll();
-    QTest::qWait(100);
+    QTest::qWait(100); // a second box would be on its way now
     const SeenBox& seen = s.boxes;
     EXPECT_EQ(seen.count, 1);
     EXPECT_EQ(seen.title, "zemplay");
