@@ -53,7 +53,7 @@ TEST(EndToEnd, CommandLineFilePlaysToTheEndAndQuittingSavesTheFolder) {
 // Loudness saved on: a file named on the command line has its gain from the first sample, though
 // the launcher plays it before the window has read its settings.
 TEST(EndToEnd, LoudnessOnTheCommandLineFilesGainIsHeardFromTheFirstSample) {
-    Session run;
+    ProgramRun run(QProcess::ForwardedChannels);
     const QString track = run.work.filePath("gain.flac");
     ASSERT_EQ(QProcess::execute("flac", {"-s", "-T", "REPLAYGAIN_TRACK_GAIN=-6.00", "-o", track,
                                          QStringLiteral(ZEMPLAY_FIXTURE_DIR "/extensible.wav")}),
@@ -64,9 +64,9 @@ TEST(EndToEnd, LoudnessOnTheCommandLineFilesGainIsHeardFromTheFirstSample) {
         QSettings store(run.work.filePath("config/zemplay/zemplay.conf"), QSettings::IniFormat);
         store.setValue("Setting/Loudness", true);
     }
-    run.start({track});
-    run.hear(source.size());
-    run.endBySignal();
+    ASSERT_TRUE(run.start({track}));
+    ASSERT_TRUE(run.hear(source.size()));
+    EXPECT_TRUE(run.endBySignal());
     const std::vector<int16_t> heard = heardFrom(run.output);
     // The first 10 ms, at 44.1 kHz stereo, against the source 6 dB down.
     const size_t first = 2 * 441;
