@@ -349,6 +349,11 @@ void Engine::prefill() {
 // The output fed afresh from `frame`; false when the source cannot get there, and the stream
 // then ends where it is.
 bool Engine::refeedFrom(int64_t frame) {
+    const bool reached = source_->seek(frame);
+    // A target inside damage lands on the first whole frame after it: playback, and the
+    // position, go on from there.
+    if (reached && source_->landedAt() > frame)
+        frame = std::min(source_->landedAt(), meta_.frames);
     output_.restartAt(frame);
     {
         const std::lock_guard lock(passMutex_);
@@ -358,7 +363,7 @@ bool Engine::refeedFrom(int64_t frame) {
     readFrame_ = frame;
     fedToEnd_ = false;
     sourceEnded_ = false;
-    if (!source_->seek(frame)) {
+    if (!reached) {
         sourceAt_ = -1;
         endStream();
         return false;

@@ -177,6 +177,48 @@ TEST(Playback, ASeekThatCannotLandGoesOnFromWhereItWas) {
         EXPECT_LE(runs[i].first, runs[i - 1].last + 1);
 }
 
+// A seek into damage lands on the first whole frame after it: playback goes on from there, and
+// the position says where it is, not where it was asked to be.
+TEST(Playback, ASeekIntoDamageGoesOnFromWhereItLanded) {
+    class DamagedMiddle : public Source {
+      public:
+        explicit DamagedMiddle(int64_t frames) : inner_(indexSource(rate, frames)) {}
+        const TrackMeta& meta() const override { return inner_->meta(); }
+        size_t read(float* out, size_t maxFrames) override { return inner_->read(out, maxFrames); }
+        bool seek(int64_t frame) override {
+            landed_ = frame >= rate && frame < 2 * rate ? 2 * rate : -1;
+            return inner_->seek(landed_ >= 0 ? landed_ : frame);
+        }
+        int64_t landedAt() const override { return landed_; }
+
+      private:
+        std::unique_ptr<Source> inner_;
+        int64_t landed_ = -1;
+    };
+    const int64_t frames = 3 * rate;
+    DiskAudio disk(DiskAudio::realTime);
+    Engine engine;
+    ASSERT_TRUE(engine.init());
+    ASSERT_TRUE(engine.open(std::make_unique<DamagedMiddle>(frames), nullptr));
+    ASSERT_TRUE(engine.play());
+    ASSERT_TRUE(waitFor([&] { return engine.heardFrames() >= rate / 4; }));
+    ASSERT_TRUE(engine.pause());
+    engine.seek(1);
+    int32_t pos = -1;
+    EXPECT_EQ(engine.state(&pos), Engine::Paused);
+    EXPECT_EQ(engine.heardFrames(), 2 * rate);
+    EXPECT_EQ(pos, 2);
+    ASSERT_TRUE(engine.restart());
+    ASSERT_TRUE(waitFor([&] { return ended(engine); }));
+    engine.free();
+    // What was heard before the seek, then the frames from the landing to the end, once each.
+    const std::vector<Span> runs = heardRuns(disk.samples());
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_EQ(runs.front().first, 0);
+    EXPECT_EQ(runs.back().first, 2 * rate);
+    EXPECT_EQ(runs.back().last, frames - 1);
+}
+
 // A track that cannot go to its first frame does not play, rather than ending at once as if it
 // had.
 TEST(Playback, PlayFailsWhenTheSourceCannotSeekToTheStart) {
