@@ -232,7 +232,8 @@ TEST(PlayerThread, APollQueuedBehindStopDoesNotPlayAgain) {
     player.toggleRepeat();
     player.openFile("/music/a.mp3");
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.polling(); }, 5000));
-    library.fake.clear();
+    // The record is read only once the library's thread has ended: a reading of the clock may
+    // still be running on it now.
     library.hold("stop");
     player.stop();
     player.poll();
@@ -243,7 +244,7 @@ TEST(PlayerThread, APollQueuedBehindStopDoesNotPlayAgain) {
     EXPECT_EQ(player.state(), Player::stopped);
     EXPECT_FALSE(player.seekEnabled());
     player.closeLibrary();
-    EXPECT_EQ(library.fake.trace({"play", "stop", "restart"}), "stop");
+    EXPECT_EQ(library.fake.trace({"play", "stop", "restart"}), "play stop");
 }
 
 // Asked while the library is held up, the position comes from the last reading and the clock;
